@@ -51,9 +51,8 @@ template <typename Visit> void forEachBoundary(std::string_view text, Visit visi
             }
         }
     }
-    // Detach before closing so the iterator never points at freed text.
-    UText* empty = utext_openUTF8(nullptr, "", 0, &status);
-    iterator.setText(empty, status);
+    // The iterator keeps its own shallow clone of the UText; it is re-targeted before it is
+    // used again, so the text it still points at is never read after this returns.
     utext_close(utext);
 }
 
