@@ -9,9 +9,15 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kAirGapSchemes{"about", "data", "bm", "blob"};
 
-// The query of `url` split at every "&", each piece exactly as written. Url::queryItems splits
-// the same way, so piece i is item i.
-std::vector<std::string_view> rawQueryPieces(std::string_view query) {
+// The query of `url` as typed, split at every "&". The parser's own copy of the query has some
+// escapes undone ("%7E" becomes "~"), so the pieces are cut from the URL's text. Url::queryItems
+// splits at the same places, so piece i is item i.
+std::vector<std::string_view> rawQueryPieces(const Url& url) {
+    std::string_view text = url.string();
+    text = text.substr(0, text.find('#'));
+    std::size_t question = text.find('?');
+    std::string_view query =
+        question == std::string_view::npos ? std::string_view() : text.substr(question + 1);
     std::vector<std::string_view> pieces;
     while (true) {
         std::size_t amp = query.find('&');
@@ -127,7 +133,7 @@ std::pair<Url, std::int64_t> stripTrackingParameters(const Url& url) {
         return {url, 0};
     }
     const auto items = url.queryItems();
-    const std::vector<std::string_view> pieces = rawQueryPieces(*url.query());
+    const std::vector<std::string_view> pieces = rawQueryPieces(url);
     if (items.size() != pieces.size()) {
         return {url, 0};
     }
