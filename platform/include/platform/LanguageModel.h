@@ -38,7 +38,8 @@ public:
     // As respond(), streaming: `onPartial` receives, after each piece the model produced, a
     // JSON object text of the fields generated so far (a field still being written appears
     // with its text so far; fields not reached yet are absent). It is called on the calling
-    // thread. The return value is the complete, checked object.
+    // thread. The return value is the complete, checked object. A streamed request offers the
+    // model no tools.
     using PartialHandler = std::function<void(const std::string& partialObjectJson)>;
     virtual std::optional<std::string> streamResponse(std::string_view prompt,
                                                       const GenerationSchema& schema,
