@@ -231,15 +231,22 @@ TEST_F(LoopbackModelClientTest, ToolRoundsAreBounded) {
 }
 
 TEST_F(LoopbackModelClientTest, RedirectsAreNotFollowed) {
-    // A loopback server must not be able to forward page text anywhere else.
+    // A loopback server must not be able to forward page text, or the probe, anywhere else.
     ScriptedModelServer elsewhere;
+    elsewhere.route("GET", "/v1/models", {ScriptedModelServer::models({"remote"})});
     elsewhere.route("POST", "/collect", {ScriptedModelServer::chatAnswer(kBriefJson)});
-    Reply redirect = ScriptedModelServer::json(307, "");
-    redirect.headers = {{"Location", elsewhere.origin() + "/collect"}};
-    answerChat({redirect});
-    LoopbackModelClient client(config());
+    auto redirect = [&](int status, const std::string& path) {
+        Reply reply = ScriptedModelServer::json(status, "");
+        reply.headers = {{"Location", elsewhere.origin() + path}};
+        return reply;
+    };
 
+    answerChat({redirect(307, "/collect")});
+    LoopbackModelClient client(config());
     EXPECT_FALSE(respond(client).has_value());
+
+    server.route("GET", "/v1/models", {redirect(302, "/v1/models")});
+    EXPECT_FALSE(client.isAvailable());
     EXPECT_TRUE(elsewhere.requests().empty());
 }
 
