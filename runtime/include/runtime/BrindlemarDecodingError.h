@@ -34,7 +34,8 @@ inline int64_t integer(const Json& object, std::string_view key) {
 
 inline uint64_t unsignedInteger(const Json& object, std::string_view key) {
     const Json& value = object.at(std::string(key));
-    if (!value.is_number_unsigned()) {
+    // A value set in code as a signed number is unsigned-valued too when it is not negative.
+    if (!value.is_number_integer() || (!value.is_number_unsigned() && value.get<int64_t>() < 0)) {
         throw BrindlemarDecodingError("Expected a non-negative whole number for \"" +
                                       std::string(key) + "\"");
     }
