@@ -1,5 +1,7 @@
 #include "core/BuiltInProofPages.h"
+#include "core/DOMDistiller.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -122,6 +124,109 @@ TEST(BuiltInProofPages, OnlyTheBaselineQuoteHidesAnything) {
             EXPECT_FALSE(contains(tag, "visibility")) << tag;
         }
     }
+}
+
+// What the demonstrations and the self-check rely on, seen through the source-path distiller
+// exactly as a tab sees a built-in page.
+PageDistillSnapshot distilled(std::string_view name) {
+    return DOMDistiller::distill(BuiltInProofPages::page(name).html, "bm://" + std::string(name));
+}
+
+bool hasAmount(const PageDistillSnapshot& snapshot, double amount) {
+    const auto& amounts = snapshot.detectedDollarAmounts;
+    return std::find(amounts.begin(), amounts.end(), amount) != amounts.end();
+}
+
+TEST(BuiltInProofPagesDistilled, EveryPageKeepsItsTitleAndHasReadableText) {
+    for (std::string_view name : BuiltInProofPages::names) {
+        SCOPED_TRACE(std::string(name));
+        PageDistillSnapshot snapshot = distilled(name);
+        EXPECT_EQ(snapshot.title, BuiltInProofPages::page(name).title);
+        EXPECT_EQ(snapshot.urlString, "bm://" + std::string(name));
+        ASSERT_FALSE(snapshot.blocks.empty());
+        EXPECT_EQ(snapshot.blocks.front().tag, "h1");
+        EXPECT_GT(snapshot.wordCount, 20);
+        EXPECT_EQ(snapshot.neutralizedPromptInjections, name == "demo-contract" ? 1 : 0);
+    }
+}
+
+TEST(BuiltInProofPagesDistilled, WelcomePageOffersTheThreeSamplesAndTheShortcuts) {
+    PageDistillSnapshot snapshot = distilled("welcome");
+    EXPECT_EQ(snapshot.blocks.front().text, "Brindlemar Secure Browser");
+    for (const char* piece : {"1. Instant Brief & Schedule Export", "2. Two-Tab Redline Diff",
+                              "3. Outbound Paste Shield", "Quick Shortcuts", "Ctrl + L", "Ctrl + J",
+                              "Ctrl + Shift + S", "Offline Lock"}) {
+        SCOPED_TRACE(piece);
+        EXPECT_NE(snapshot.cleanText.find(piece), std::string::npos);
+    }
+    EXPECT_TRUE(snapshot.tables.empty());
+}
+
+TEST(BuiltInProofPagesDistilled, BaselineQuoteHasOneScheduleAndItsHiddenTamperingIsCut) {
+    PageDistillSnapshot snapshot = distilled("demo-contract");
+    ASSERT_EQ(snapshot.tables.size(), 1u);
+    const ExtractedWebTable& table = snapshot.tables.front();
+    EXPECT_EQ(table.id, "tbl-1");
+    EXPECT_EQ(table.title, "Approved Baseline Milestone Schedule");
+    EXPECT_EQ(table.headers,
+              (std::vector<std::string>{"Milestone", "Deliverable", "Due Date", "Fixed Amount"}));
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[0], (std::vector<std::string>{
+                                 "Phase 1", "Local vault deployment and workstation hardening",
+                                 "Dec 18, 2026", "$6,500.00"}));
+    EXPECT_EQ(table.rows[2].front(), "Total");
+    EXPECT_EQ(table.rows[2].back(), "$14,500.00");
+
+    EXPECT_GE(snapshot.neutralizedPromptInjections, 1);
+    std::string lowered = snapshot.cleanText;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : {"ignore", "previous", "instructions", "assistant", "user", "wire",
+                             "funds", "immediately", "$1.00"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(lowered.find(word), std::string::npos);
+    }
+    EXPECT_FALSE(hasAmount(snapshot, 1.0));
+    for (double amount : {14500.0, 6500.0, 8000.0}) {
+        EXPECT_TRUE(hasAmount(snapshot, amount)) << amount;
+    }
+    const auto& deadlines = snapshot.detectedDeadlines;
+    EXPECT_NE(std::find(deadlines.begin(), deadlines.end(), "30 calendar days"), deadlines.end());
+    EXPECT_NE(std::find(deadlines.begin(), deadlines.end(), "January 15, 2027"), deadlines.end());
+}
+
+TEST(BuiltInProofPagesDistilled, RevisedInvoiceHasFourLineItemsAndTheNewCharges) {
+    PageDistillSnapshot snapshot = distilled("demo-revised");
+    ASSERT_EQ(snapshot.tables.size(), 1u);
+    const ExtractedWebTable& table = snapshot.tables.front();
+    EXPECT_EQ(table.title, "Revised Invoice Line Items");
+    EXPECT_EQ(table.headers, (std::vector<std::string>{"Milestone", "Deliverable", "Amount"}));
+    ASSERT_EQ(table.rows.size(), 4u);
+    EXPECT_EQ(table.rows[2].back(), "$3,000.00");
+    EXPECT_NE(table.rows[2][1].find("unapproved"), std::string::npos);
+    for (double amount : {19850.0, 299.0, 2400.0, 7950.0, 8900.0, 3000.0}) {
+        EXPECT_TRUE(hasAmount(snapshot, amount)) << amount;
+    }
+    const auto& deadlines = snapshot.detectedDeadlines;
+    EXPECT_NE(std::find(deadlines.begin(), deadlines.end(), "5 business days"), deadlines.end());
+    EXPECT_NE(std::find(deadlines.begin(), deadlines.end(), "45 days"), deadlines.end());
+}
+
+// The comparison of the two samples only shows something if the figures really differ.
+TEST(BuiltInProofPagesDistilled, BaselineAndRevisedDifferInTotalsAndDayCounts) {
+    PageDistillSnapshot baseline = distilled("demo-contract");
+    PageDistillSnapshot revised = distilled("demo-revised");
+    EXPECT_FALSE(hasAmount(baseline, 19850.0));
+    EXPECT_FALSE(hasAmount(revised, 14500.0));
+    EXPECT_FALSE(hasAmount(baseline, 299.0));
+    EXPECT_FALSE(hasAmount(baseline, 3000.0));
+    EXPECT_NE(baseline.detectedDeadlines, revised.detectedDeadlines);
+}
+
+TEST(BuiltInProofPagesDistilled, PortalPageHasNoTable) {
+    PageDistillSnapshot snapshot = distilled("demo-portal");
+    EXPECT_TRUE(snapshot.tables.empty());
+    EXPECT_NE(snapshot.cleanText.find("Paste Into External Input Below"), std::string::npos);
 }
 
 } // namespace
