@@ -41,7 +41,9 @@ std::string format(const std::optional<DollarFormatters>& formatters, double amo
     if (!formatters) {
         return BMCurrencyFormat::fallbackDollars(amount);
     }
-    bool whole = std::isfinite(amount) && std::floor(amount) == amount;
+    // Whole to the cent counts as whole: a difference such as 1000.3 - 850.3 carries a
+    // binary remainder that would otherwise be shown as "$150.00".
+    bool whole = std::isfinite(amount) && std::round(amount * 100) == std::round(amount) * 100;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text = (whole ? formatters->whole : formatters->cents)
                                   .formatDouble(amount, status)
