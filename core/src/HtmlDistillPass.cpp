@@ -369,6 +369,12 @@ void HtmlDistillPass::closeParagraph(std::size_t at) {
     }
 }
 
+// Text belongs to the innermost cell unless a table nested in that cell is open: that
+// table's own text (its caption, stray text) is not part of the outer cell.
+bool HtmlDistillPass::cellCollects() const {
+    return !m_cells.empty() && topmost(tCell) > topmostNamed("table");
+}
+
 void HtmlDistillPass::text(std::string_view text) {
     if (m_titleOpen) {
         m_titleBuffer += text;
@@ -379,7 +385,7 @@ void HtmlDistillPass::text(std::string_view text) {
     if (m_blockOpen) {
         m_blockText += text;
     }
-    if (!m_cells.empty()) {
+    if (cellCollects()) {
         m_cells.back().text += text;
     }
     if (!m_captions.empty()) {
@@ -392,7 +398,7 @@ void HtmlDistillPass::tagBoundary() {
     if (m_blockOpen) {
         m_blockText += ' ';
     }
-    if (!m_cells.empty()) {
+    if (cellCollects()) {
         m_cells.back().text += ' ';
     }
     if (!m_captions.empty()) {

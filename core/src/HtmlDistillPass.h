@@ -82,6 +82,7 @@ private:
     void endTag(const HtmlToken& token);
     void text(std::string_view text);
     void tagBoundary();
+    bool cellCollects() const;
 
     void push(std::string_view name, std::uint32_t categories, bool foreign,
               const HtmlToken* token);
