@@ -74,14 +74,15 @@ public:
 
 private:
     struct Evaluation {
-        PageHarness* harness;
+        PageHarness* harness = nullptr;
         JSCValue* value = nullptr;
         std::string error;
         bool done = false;
     };
 
     JSCValue* evaluate(const std::string& script, std::string* error) {
-        Evaluation evaluation{this};
+        Evaluation evaluation;
+        evaluation.harness = this;
         webkit_web_view_evaluate_javascript(
             m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, "bm-test://script",
             nullptr, &PageHarness::onEvaluated, &evaluation);
