@@ -36,8 +36,7 @@ const icu::Locale& posixLocale() {
     return locale;
 }
 
-// A strict formatter: the whole text must match the pattern and every field must be in range,
-// in the current time zone.
+// A strict formatter: the whole text must match the pattern and every field must be in range.
 std::unique_ptr<icu::SimpleDateFormat> strictFormat(const char* pattern,
                                                     const icu::TimeZone& zone) {
     UErrorCode status = U_ZERO_ERROR;
@@ -110,21 +109,22 @@ std::string deadlineCutoff(std::string_view startDateString, int64_t daysToAdd) 
     if (daysToAdd < 1 || daysToAdd > kMaximumWindowDays) {
         return failure;
     }
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    if (!zone) {
-        return failure;
-    }
-    const std::optional<UDate> anchor = parseAnchor(TextUnits::trim(startDateString), *zone);
+    // The cutoff is pure calendar-date arithmetic, so it is done on the UTC calendar, where
+    // every day has a midnight. Done in the local zone, an anchor date whose midnight is skipped
+    // by a daylight-saving change (e.g. Sep 6, 2026 in Chile) would not parse strictly and the
+    // user would get no cutoff; for every other date both give the same day.
+    const icu::TimeZone& zone = *icu::TimeZone::getGMT();
+    const std::optional<UDate> anchor = parseAnchor(TextUnits::trim(startDateString), zone);
     if (!anchor) {
         return failure;
     }
 
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(*zone, posixLocale(), status);
+    icu::GregorianCalendar calendar(zone, posixLocale(), status);
     calendar.setTime(*anchor, status);
     calendar.add(UCAL_DATE, static_cast<int32_t>(daysToAdd), status);
     const UDate cutoff = calendar.getTime(status);
-    const std::unique_ptr<icu::SimpleDateFormat> output = strictFormat("MMM d, yyyy", *zone);
+    const std::unique_ptr<icu::SimpleDateFormat> output = strictFormat("MMM d, yyyy", zone);
     if (U_FAILURE(status) || !output) {
         return failure;
     }

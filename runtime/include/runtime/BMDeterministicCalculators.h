@@ -5,8 +5,8 @@
 #include <string_view>
 
 // Arithmetic and date arithmetic the language model is never trusted with. Each returns one
-// ready-to-quote sentence; bad input gives a fixed explanatory text, never an error. Pure (the
-// deadline reads the current time zone) and safe to call from any thread.
+// ready-to-quote sentence; bad input gives a fixed explanatory text, never an error. Pure and
+// safe to call from any thread.
 namespace BMDeterministicCalculators {
 
 // Lines in this order, joined with " | ":
@@ -23,7 +23,8 @@ std::string financialSummary(double baselineUSD, double revisedUSD, double month
 // business-day/service rules)." The anchor (trimmed for parsing, quoted as given) may be
 // "MM/dd/yyyy", "M/d/yyyy", "yyyy-MM-dd", "MMMM d, yyyy" or "MMM d, yyyy" in English; the window
 // must be 1...730 days. Otherwise "Could not compute cutoff from '<anchor>' + <days> days."
-// Weekends and holidays are not skipped.
+// Weekends and holidays are not skipped. The result is the same in every time zone, including
+// dates whose local midnight a daylight-saving change skips.
 std::string deadlineCutoff(std::string_view startDateString, int64_t daysToAdd);
 
 } // namespace BMDeterministicCalculators

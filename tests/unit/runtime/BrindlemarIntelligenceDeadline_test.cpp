@@ -102,15 +102,33 @@ TEST(BrindlemarIntelligenceDeadline, RunningOperationIsStoppedAtTheDeadline) {
 }
 
 TEST(BrindlemarIntelligenceDeadline, ValueAtOrAfterTheDeadlineCountsAsTimedOut) {
-    // The operation ignores its token and returns only once the deadline has passed: whichever
-    // side reaches the race first, the caller must not receive the value.
-    for (int round = 0; round < 5; ++round) {
+    // The race itself: a value resolved once the deadline has passed is not delivered, even
+    // when it is the first resolution (the waiting caller was slow to wake).
+    for (auto offset : {0ms, -1ms}) {
+        BrindlemarDeadlineDetail::Race<int> race;
+        race.deadline = std::chrono::steady_clock::now() + offset;
+        race.resolveValue(5);
+        race.resolveValue(6); // later resolutions are ignored
+        EXPECT_TRUE(race.finished);
+        EXPECT_FALSE(race.value.has_value());
+        EXPECT_TRUE(race.operationStop.stop_requested());
+        EXPECT_THROW(std::rethrow_exception(race.error), BrindlemarIntelligenceDeadlineError);
+    }
+    BrindlemarDeadlineDetail::Race<int> early;
+    early.deadline = std::chrono::steady_clock::now() + 1h;
+    early.resolveValue(5);
+    early.resolveError(std::make_exception_ptr(std::runtime_error("late")));
+    EXPECT_EQ(early.value, 5);
+    EXPECT_FALSE(early.error);
+
+    // Through the function: an operation that ignores its token and returns only after the
+    // deadline never hands its value to the caller, whichever side reaches the race first.
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const auto duration = 20ms;
-        const auto deadline = std::chrono::steady_clock::now() + duration;
         EXPECT_EQ(deadlineErrorOf([&] {
-                      withBrindlemarIntelligenceDeadline(duration, [deadline](std::stop_token) {
-                          while (std::chrono::steady_clock::now() < deadline) {
+                      withBrindlemarIntelligenceDeadline(20ms, [](std::stop_token) {
+                          const auto until = std::chrono::steady_clock::now() + 20ms;
+                          while (std::chrono::steady_clock::now() < until) {
                           }
                           return 1;
                       });
