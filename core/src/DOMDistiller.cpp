@@ -2,6 +2,7 @@
 
 #include "HtmlDistillPass.h"
 #include "core/EmbeddedScripts.h"
+#include "core/TableExport.h"
 #include "runtime/BMOutputValidator.h"
 #include "runtime/IcuRegex.h"
 #include "runtime/TextUnits.h"
@@ -34,49 +35,6 @@ void from_json(const Json& j, RawJSExtraction& extraction) {
 }
 
 namespace {
-
-// TEMPORARY: the table's Markdown rendering, until the table export lands in core.
-std::string markdownOf(const ExtractedWebTable& table) {
-    std::size_t columns = table.headers.size();
-    for (const auto& row : table.rows) {
-        columns = std::max(columns, row.size());
-    }
-    if (columns < 1) {
-        return "";
-    }
-    auto escape = [](std::string cell) {
-        std::string out;
-        for (char c : cell) {
-            if (c == '|') {
-                out += "\\|";
-            } else if (c == '\n') {
-                out += ' ';
-            } else {
-                out += c;
-            }
-        }
-        return TextUnits::trim(out);
-    };
-    auto line = [&](std::vector<std::string> cells) {
-        cells.resize(columns);
-        std::string out = "| ";
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            out += (i ? " | " : "") + escape(cells[i]);
-        }
-        return out + " |";
-    };
-    std::vector<std::string> headers = table.headers;
-    if (headers.empty()) {
-        for (std::size_t i = 0; i < columns; ++i) {
-            headers.push_back("Col " + std::to_string(i + 1));
-        }
-    }
-    std::string out = line(headers) + "\n" + line(std::vector<std::string>(columns, "---"));
-    for (const auto& row : table.rows) {
-        out += "\n" + line(row);
-    }
-    return out;
-}
 
 std::int64_t wordCountOf(std::string_view text) {
     std::int64_t words = 0;
@@ -174,7 +132,7 @@ PageDistillSnapshot assemble(std::string urlString, std::string title,
         append(block.text);
     }
     for (const ExtractedWebTable& table : tables) {
-        append(markdownOf(table));
+        append(TableExport::markdown(table));
     }
 
     icu::UnicodeString text = TextUnits::toUnicode(cleanText);
@@ -202,7 +160,8 @@ PageDistillSnapshot distillJSON(std::string_view json, std::string_view urlStrin
         return PageDistillSnapshot::empty(urlString, "New Tab");
     }
 
-    std::int64_t neutralized = BMOutputValidator::sanitizeSource(raw.hiddenSuspiciousText).neutralizedCount;
+    std::int64_t neutralized =
+        BMOutputValidator::sanitizeSource(raw.hiddenSuspiciousText).neutralizedCount;
     std::vector<DistilledDOMBlock> blocks;
     for (RawJSExtraction::JSBlock& block : raw.blocks) {
         auto sanitized = BMOutputValidator::sanitizeSource(block.text);
