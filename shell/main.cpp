@@ -1,8 +1,8 @@
+#include "CliCommand.h"
+
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include "CliCommand.h"
 
 namespace {
 

@@ -30,10 +30,8 @@ void from_json(const Json& j, DistilledDOMBlock& block) {
 }
 
 void to_json(Json& j, const ExtractedWebTable& table) {
-    j = Json{{"id", table.id},
-             {"title", table.title},
-             {"headers", table.headers},
-             {"rows", table.rows}};
+    j = Json{
+        {"id", table.id}, {"title", table.title}, {"headers", table.headers}, {"rows", table.rows}};
 }
 
 void from_json(const Json& j, ExtractedWebTable& table) {

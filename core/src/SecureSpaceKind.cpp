@@ -1,8 +1,8 @@
 #include "core/SecureSpaceKind.h"
 
-#include <stdexcept>
-
 #include "runtime/Uuid.h"
+
+#include <stdexcept>
 
 namespace SecureSpaceKinds {
 
@@ -65,7 +65,9 @@ std::string dataStoreIdentifier(SecureSpaceKind kind) {
 
 } // namespace SecureSpaceKinds
 
-void to_json(Json& j, SecureSpaceKind kind) { j = std::string(SecureSpaceKinds::rawValue(kind)); }
+void to_json(Json& j, SecureSpaceKind kind) {
+    j = std::string(SecureSpaceKinds::rawValue(kind));
+}
 
 void from_json(const Json& j, SecureSpaceKind& kind) {
     std::optional<SecureSpaceKind> parsed = SecureSpaceKinds::fromRawValue(j.get<std::string>());

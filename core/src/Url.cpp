@@ -1,10 +1,9 @@
 #include "core/Url.h"
 
-#include <memory>
+#include "runtime/TextUnits.h"
 
 #include <glib.h>
-
-#include "runtime/TextUnits.h"
+#include <memory>
 
 namespace {
 
@@ -15,8 +14,8 @@ using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
 bool hasForbiddenCharacter(std::string_view text) {
     for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' ||
-            c == '^' || c == '`' || c == '{' || c == '|' || c == '}') {
+        if (c <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+            c == '`' || c == '{' || c == '|' || c == '}') {
             return true;
         }
     }
@@ -95,10 +94,9 @@ std::string Url::encodeQueryComponent(std::string_view text) {
     out.reserve(text.size());
     for (unsigned char c : text) {
         bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                          c == '~' || c == '/' || c == '?' || c == ':' || c == '@' || c == '!' ||
-                          c == '$' || c == '\'' || c == '(' || c == ')' || c == '*' || c == ',' ||
-                          c == ';';
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/' || c == '?' || c == ':' || c == '@' || c == '!' || c == '$' ||
+                          c == '\'' || c == '(' || c == ')' || c == '*' || c == ',' || c == ';';
         if (unreserved) {
             out += static_cast<char>(c);
         } else {

@@ -1,16 +1,16 @@
 #include "runtime/IcuRegex.h"
 
+#include "runtime/TextUnits.h"
+
 #include <cstdio>
 #include <cstdlib>
-
-#include "runtime/TextUnits.h"
 
 IcuRegex::IcuRegex(std::string_view pattern, uint32_t flags, int32_t timeLimit)
     : m_timeLimit(timeLimit) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    m_pattern.reset(icu::RegexPattern::compile(TextUnits::toUnicode(pattern), flags, parseError,
-                                               status));
+    m_pattern.reset(
+        icu::RegexPattern::compile(TextUnits::toUnicode(pattern), flags, parseError, status));
     if (U_FAILURE(status) || !m_pattern) {
         std::fprintf(stderr, "invalid regular expression (%s) at offset %d: %.*s\n",
                      u_errorName(status), parseError.offset, static_cast<int>(pattern.size()),
@@ -89,8 +89,8 @@ std::optional<bool> IcuRegex::find(std::string_view utf8) const {
     return find(input);
 }
 
-std::optional<icu::UnicodeString> IcuRegex::replaceAll(const icu::UnicodeString& input,
-                                                       const icu::UnicodeString& replacement) const {
+std::optional<icu::UnicodeString>
+IcuRegex::replaceAll(const icu::UnicodeString& input, const icu::UnicodeString& replacement) const {
     std::unique_ptr<icu::RegexMatcher> m = matcher(input);
     if (!m) {
         return std::nullopt;

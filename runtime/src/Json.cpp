@@ -16,12 +16,11 @@ std::string isoString(BMTime moment) {
     year_month_day date{day};
     hh_mm_ss<milliseconds> time{moment - day};
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()),
-                  static_cast<int>(time.subseconds().count()));
+    std::snprintf(
+        buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
     return buffer;
 }
 
@@ -72,8 +71,8 @@ std::string jsonStringLiteral(std::string_view text) {
     // The encoder escapes quotes, backslashes and control characters; invalid UTF-8 is replaced
     // rather than thrown. U+2028 and U+2029 are escaped as well because older script engines
     // end a string literal at them.
-    std::string encoded = Json(std::string(text)).dump(-1, ' ', false,
-                                                       nlohmann::detail::error_handler_t::replace);
+    std::string encoded =
+        Json(std::string(text)).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     std::string out;
     out.reserve(encoded.size());
     for (std::size_t i = 0; i < encoded.size(); ++i) {

@@ -1,7 +1,6 @@
 #include "runtime/TextUnits.h"
 
 #include <memory>
-
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -36,8 +35,7 @@ icu::BreakIterator& characterIterator() {
 // Byte offsets of every cluster boundary of a UTF-8 text, walked over the UTF-8 directly.
 template <typename Visit> void forEachBoundary(std::string_view text, Visit visit) {
     UErrorCode status = U_ZERO_ERROR;
-    UText* utext =
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     if (U_FAILURE(status)) {
         return;
     }
@@ -69,7 +67,8 @@ char32_t decodeAt(std::string_view text, std::size_t& index) {
 namespace TextUnits {
 
 icu::UnicodeString toUnicode(std::string_view utf8) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
 std::string toUtf8(const icu::UnicodeString& text) {
@@ -132,8 +131,8 @@ std::string suffix(std::string_view utf8, std::size_t count) {
 }
 
 bool isWhitespaceOrNewline(char32_t codePoint) {
-    return u_isUWhiteSpace(static_cast<UChar32>(codePoint)) ||
-           codePoint == 0x85 || codePoint == 0x2028 || codePoint == 0x2029;
+    return u_isUWhiteSpace(static_cast<UChar32>(codePoint)) || codePoint == 0x85 ||
+           codePoint == 0x2028 || codePoint == 0x2029;
 }
 
 std::string trim(std::string_view utf8) {

@@ -19,7 +19,9 @@ std::vector<CliCommand>& registry() {
 
 namespace CliRegistry {
 
-void add(CliCommand command) { registry().push_back(std::move(command)); }
+void add(CliCommand command) {
+    registry().push_back(std::move(command));
+}
 
 const CliCommand* find(std::string_view name) {
     for (const CliCommand& command : registry()) {

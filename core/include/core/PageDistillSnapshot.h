@@ -1,11 +1,11 @@
 #pragma once
 
+#include "runtime/Json.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "runtime/Json.h"
 
 // One readable text block of a page.
 struct DistilledDOMBlock {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "runtime/Json.h"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "runtime/Json.h"
 
 // The three browsing spaces, each with its own website data.
 enum class SecureSpaceKind { personal, clientVault, burner };
@@ -18,7 +18,9 @@ inline constexpr std::array<SecureSpaceKind, 3> all{
 
 // "Personal", "Client Vault", "Burner": also the display name and the identifier.
 std::string_view rawValue(SecureSpaceKind kind);
-inline std::string_view id(SecureSpaceKind kind) { return rawValue(kind); }
+inline std::string_view id(SecureSpaceKind kind) {
+    return rawValue(kind);
+}
 
 // Exactly the three raw values, case-sensitive; nullopt for anything else.
 std::optional<SecureSpaceKind> fromRawValue(std::string_view raw);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/Url.h"
+
 #include <string>
 #include <variant>
-
-#include "core/Url.h"
 
 // What an address-bar submission means.
 struct SmartBarAction {

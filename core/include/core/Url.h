@@ -28,8 +28,8 @@ public:
 
     // The same URL with its query rebuilt from `items` (encoded as query components); no query
     // at all when `items` is empty. nullopt if the result does not parse.
-    std::optional<Url>
-    withQueryItems(const std::vector<std::pair<std::string, std::optional<std::string>>>& items) const;
+    std::optional<Url> withQueryItems(
+        const std::vector<std::pair<std::string, std::optional<std::string>>>& items) const;
 
     // Percent-encodes `text` for use as a query name or value ("&", "=", "+", "#" and blanks
     // escaped).

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -52,7 +51,8 @@ public:
     // was hit.
     std::optional<icu::UnicodeString> replaceAll(const icu::UnicodeString& input,
                                                  const icu::UnicodeString& replacement) const;
-    std::optional<std::string> replaceAll(std::string_view utf8, std::string_view replacement) const;
+    std::optional<std::string> replaceAll(std::string_view utf8,
+                                          std::string_view replacement) const;
 
 private:
     std::unique_ptr<icu::RegexPattern> m_pattern;

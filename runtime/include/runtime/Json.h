@@ -1,11 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 // JSON as the product writes it: keys in the order the fields are declared, optional fields
 // omitted when absent, dates as ISO 8601 UTC text with milliseconds, enumerations as their raw

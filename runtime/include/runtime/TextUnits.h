@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-
 #include <unicode/unistr.h>
 
 // The one place where text is measured and cut. A "character" everywhere in the product is a

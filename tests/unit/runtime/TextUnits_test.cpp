@@ -14,7 +14,13 @@ TEST(TextUnits, CountsAndCutsGraphemeClusters) {
         {"ascii", "hello", 5, "he", "lo"},
         {"empty", "", 0, "", ""},
         {"crlf is one cluster", "a\r\nb", 3, "a\r\n", "\r\nb"},
-        {"combining accent", "e\xCC\x81" "te", 3, "e\xCC\x81" "t", "te"},
+        {"combining accent",
+         "e\xCC\x81"
+         "te",
+         3,
+         "e\xCC\x81"
+         "t",
+         "te"},
         {"emoji with skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", 2,
          "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!"},
     };
@@ -27,7 +33,9 @@ TEST(TextUnits, CountsAndCutsGraphemeClusters) {
 }
 
 TEST(TextUnits, TrimRemovesUnicodeWhitespaceAndLineBreaksOnly) {
-    EXPECT_EQ(TextUnits::trim(" \t\n\xC2\xA0" "a b\xE2\x80\xA8"), "a b");
+    EXPECT_EQ(TextUnits::trim(" \t\n\xC2\xA0"
+                              "a b\xE2\x80\xA8"),
+              "a b");
     EXPECT_EQ(TextUnits::trim("\xE3\x80\x80"), "");
     EXPECT_EQ(TextUnits::trim("x"), "x");
 }
