@@ -191,6 +191,12 @@ TEST(BrindlemarContextTextLimiter, Limits) {
          ".",
          {"\U0001F44D\U0001F3FD\U0001F44D\U0001F3FDe\u0301.", 1, 1, false, true}},
         {"empty text", "", 10, 3, "..", {"", 0, 0, false, false}},
+        {"blank lines past the kept ones are not counted",
+         "a\nb\n \t\n\u00a0\u2003\nc\n",
+         10,
+         1,
+         "~",
+         {"a~", 3, 1, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
