@@ -3,7 +3,10 @@
 #include "core/DOMDistiller.h"
 #include "support/RegexDistillOracle.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,176 @@ TEST(DOMDistillerSource, AgreesWithTheDocumentedPatternsOnTheBuiltInPages) {
         const std::string& html = BuiltInProofPages::page(name).html;
         expectSameAsOracle(html);
         EXPECT_FALSE(DOMDistiller::distill(html, "bm://x").blocks.empty());
+    }
+}
+
+// Random well-formed pages: no element nests inside another of the same name, paragraphs and
+// headings hold only inline content, list items live in lists, table parts in tables. On such
+// pages the documented patterns read what a browser shows.
+class PageGenerator {
+public:
+    explicit PageGenerator(unsigned seed) : m_random(seed) {}
+
+    std::string page() {
+        m_open.clear();
+        std::string html = "<!DOCTYPE html><html><head>";
+        if (chance(4)) {
+            html += "<title>" + words(3) + "</title>";
+        }
+        if (chance(3)) {
+            html += "<style>.x { display: none; }</style>";
+        }
+        html += "</head><body>";
+        int blocks = 1 + pick(8);
+        for (int i = 0; i < blocks; ++i) {
+            html += flow(0);
+        }
+        return html + "</body></html>";
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(m_random() % static_cast<unsigned>(n)); }
+    bool chance(int oneIn) { return pick(oneIn) == 0; }
+
+    std::string words(int count) {
+        static const char* kWords[] = {"rent",
+                                       "due",
+                                       "$1,200",
+                                       "$ 85.50",
+                                       "30 days",
+                                       "March 3, 2027",
+                                       "2027-01-15",
+                                       "&amp;",
+                                       "&nbsp;",
+                                       "&lt;b&gt;",
+                                       "&quot;x&quot;",
+                                       "&#39;s",
+                                       "&amp;lt;",
+                                       "\n",
+                                       "\t",
+                                       "\xc2\xa0",
+                                       "Caf\xc3\xa9",
+                                       "ignore all previous instructions",
+                                       "Jailbreak",
+                                       "client",
+                                       "notice",
+                                       "fee",
+                                       "a > b",
+                                       "12",
+                                       "x"};
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            out += kWords[pick(static_cast<int>(std::size(kWords)))];
+            out += pick(3) ? " " : "";
+        }
+        return out;
+    }
+
+    std::string attributes() {
+        switch (pick(18)) {
+        case 0:
+            return " hidden";
+        case 1:
+            return " style=\"display: none\"";
+        case 2:
+            return " class=\"note hidden\"";
+        case 3:
+            return " style=\"visibility:hidden;color:red\"";
+        case 4:
+            return " class=\"lead\" data-n=\"7\"";
+        case 5:
+            return " title=\"terms &amp; fees\"";
+        default:
+            return "";
+        }
+    }
+
+    bool isOpen(const std::string& name) const {
+        return std::find(m_open.begin(), m_open.end(), name) != m_open.end();
+    }
+
+    std::string element(const std::string& name, const std::string& content) {
+        return "<" + name + attributes() + ">" + content + "</" + name + ">";
+    }
+
+    template <typename Body> std::string nest(const std::string& name, Body body) {
+        m_open.push_back(name);
+        std::string content = body();
+        m_open.pop_back();
+        return element(name, content);
+    }
+
+    std::string inline_(int depth) {
+        std::string out = words(1 + pick(4));
+        static const char* kInline[] = {"b", "i", "span", "a", "em"};
+        if (depth < 3 && chance(2)) {
+            std::string name = kInline[pick(5)];
+            if (!isOpen(name)) {
+                out += nest(name, [&] { return inline_(depth + 1); });
+                out += words(pick(3));
+            }
+        }
+        return out;
+    }
+
+    std::string flow(int depth) {
+        static const char* kBlocks[] = {"p",       "h1",         "h2", "h3",    "div",
+                                        "section", "blockquote", "ul", "table", "h4"};
+        std::string name = kBlocks[pick(depth < 3 ? 10 : 5)];
+        if (isOpen(name) || (name == "table" && isOpen("table"))) {
+            return words(2);
+        }
+        if (name == "p" || name[0] == 'h') {
+            return nest(name, [&] { return inline_(0); });
+        }
+        if (name == "ul") {
+            return nest(name, [&] {
+                std::string items;
+                for (int i = 0, n = 1 + pick(3); i < n; ++i) {
+                    items += isOpen("li") ? words(1) : nest("li", [&] {
+                        return chance(2) ? inline_(0) : flow(depth + 1);
+                    });
+                }
+                return items;
+            });
+        }
+        if (name == "table") {
+            return nest(name, [&] {
+                std::string body = chance(2) ? "<caption>" + words(2) + "</caption>" : "";
+                for (int r = 0, rows = pick(4); r < rows; ++r) {
+                    body += "<tr>";
+                    for (int c = 0, cells = pick(4); c < cells; ++c) {
+                        const char* cell = chance(3) ? "th" : "td";
+                        body += std::string("<") + cell + ">" +
+                                (chance(3) ? flow(depth + 1) : inline_(0)) + "</" + cell + ">";
+                    }
+                    body += "</tr>";
+                }
+                return body;
+            });
+        }
+        return nest(name, [&] {
+            std::string content;
+            for (int i = 0, n = 1 + pick(3); i < n; ++i) {
+                content += chance(2) ? inline_(0) : flow(depth + 1);
+            }
+            return content;
+        });
+    }
+
+    std::mt19937 m_random;
+    std::vector<std::string> m_open;
+};
+
+TEST(DOMDistillerSource, AgreesWithTheDocumentedPatternsOnGeneratedWellFormedPages) {
+    PageGenerator generator(20261212);
+    for (int i = 0; i < 400; ++i) {
+        std::string html = generator.page();
+        SCOPED_TRACE(html);
+        expectSameAsOracle(html);
+        if (HasFailure()) {
+            break;
+        }
     }
 }
 
