@@ -30,12 +30,30 @@ Generation generate(const GenerationSchema& schema, const BMGuidedGenerationRequ
 
 } // namespace
 
+std::string BMNeuroSymbolicRunner::guidedPrompt(const BMGuidedGenerationRequest& request) {
+    if (!request.exemplarBank) {
+        return request.prompt;
+    }
+    std::optional<std::string_view> domain;
+    if (request.exemplarDomain) {
+        domain = *request.exemplarDomain;
+    }
+    const std::string block =
+        BMHybridRetriever::exemplarBlock(request.prompt, domain, *request.exemplarBank, 2, 750);
+    if (block.empty()) {
+        return request.prompt;
+    }
+    return request.prompt +
+           "\n\nReference Style Examples (for tone/structure only—never copy their facts):\n" +
+           block;
+}
+
 std::optional<BMGuidedGeneration<std::string>>
 BMNeuroSymbolicRunner::runJson(const GenerationSchema& schema,
                                const BMGuidedGenerationRequest& request,
                                const BMModelChoice& models) {
-    std::string prompt = request.prompt;
     try {
+        std::string prompt = guidedPrompt(request);
         Generation generation = withBrindlemarIntelligenceDeadline(
             request.deadline, [schema, request, prompt, models](std::stop_token stop) {
                 return generate(schema, request, prompt, models, stop);

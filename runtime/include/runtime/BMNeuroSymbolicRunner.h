@@ -4,6 +4,7 @@
 #include "platform/LanguageModel.h"
 #include "platform/LanguageModelTool.h"
 #include "platform/ModelServices.h"
+#include "runtime/BMExemplarBank.h"
 #include "runtime/Json.h"
 
 #include <chrono>
@@ -26,7 +27,11 @@ struct BMGuidedGenerationRequest {
     std::string instructions; // passed to the model unchanged
     std::string prompt;
     std::vector<std::shared_ptr<LanguageModelTool>> tools; // in the order offered
-    bool allowPrivateCloud = false;                        // false for the browser
+    // Verified examples appended to the prompt as style references, filtered by domain; both
+    // absent for the browser.
+    std::optional<BMExemplarBank> exemplarBank;
+    std::optional<std::string> exemplarDomain;
+    bool allowPrivateCloud = false; // false for the browser
     // Longest wait for the result; the browser passes 4 seconds.
     std::chrono::milliseconds deadline = std::chrono::seconds(4);
 };
@@ -61,6 +66,10 @@ namespace BMNeuroSymbolicRunner {
 std::optional<BMGuidedGeneration<std::string>>
 runJson(const GenerationSchema& schema, const BMGuidedGenerationRequest& request,
         const BMModelChoice& models = BMModelChoice::installed());
+
+// The prompt sent to the model: the request's prompt, followed by the two best exemplars of
+// the bank (at most 750 characters) as style references when the bank has matching ones.
+std::string guidedPrompt(const BMGuidedGenerationRequest& request);
 
 // As runJson, decoded into T; output that does not decode into T gives nullopt.
 template <BMGenerable T>

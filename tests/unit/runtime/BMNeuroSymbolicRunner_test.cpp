@@ -188,4 +188,51 @@ TEST(BMNeuroSymbolicRunner, EachRunOpensAFreshSession) {
     EXPECT_EQ(model->sessionCount(), 2);
 }
 
+TEST(BMNeuroSymbolicRunner, ExemplarsAreAppendedOnlyWhenTheyMatch) {
+    BMVerifiedExemplar deposit{"ex-1",
+                               "brindlemar",
+                               "landlord",
+                               "Landlord withheld the security deposit for repainting scuffs",
+                               "Normal wear and tear cannot be deducted from a deposit.",
+                               {"deposit", "repaint"},
+                               90};
+    BMVerifiedExemplar gym{
+        "ex-2", "brindlemar", "gym", "Gym membership auto renew", "Cancel in writing.", {"renewal"},
+        90};
+    auto model = std::make_shared<FakeLanguageModel>();
+    model->answerWith(kAnswer);
+
+    struct Case {
+        const char* name;
+        std::optional<BMExemplarBank> bank;
+        std::string prompt;
+        bool appended;
+    };
+    const Case cases[] = {
+        {"no bank", std::nullopt, "Deposit withheld for repainting", false},
+        {"empty bank", BMExemplarBank{}, "Deposit withheld for repainting", false},
+        {"nothing matches", BMExemplarBank{{deposit, gym}}, "Museum opening hours announcement", false},
+        {"a match", BMExemplarBank{{deposit, gym}}, "Deposit withheld for repainting", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BMGuidedGenerationRequest withBank = request();
+        withBank.prompt = c.prompt;
+        withBank.exemplarBank = c.bank;
+        ASSERT_TRUE(BMNeuroSymbolicRunner::run<TestBrief>(withBank, {model, nullptr}));
+        const std::string sent = model->requests().back().prompt;
+        if (!c.appended) {
+            EXPECT_EQ(sent, c.prompt);
+            continue;
+        }
+        EXPECT_EQ(sent.rfind(c.prompt + "\n\nReference Style Examples (for tone/structure "
+                                        "only—never copy their facts):\nVerified Example 1 "
+                                        "[landlord]: Input: Landlord withheld",
+                             0),
+                  0u)
+            << sent;
+        EXPECT_EQ(model->requests().back().instructions, "Summarize ONLY verified facts.");
+    }
+}
+
 } // namespace
