@@ -79,9 +79,11 @@ std::string token(SensitiveDataKind kind, int number, int total) {
     std::string text = "[REDACTED-";
     text += SensitiveDataKinds::tokenLabel(kind);
     if (total >= 2) {
-        text += "-" + std::to_string(number);
+        text += '-';
+        text += std::to_string(number);
     }
-    return text + "]";
+    text += ']';
+    return text;
 }
 
 } // namespace
@@ -131,17 +133,41 @@ std::string maskedPreview(std::string_view matchedText, SensitiveDataKind kind) 
 }
 
 bool isValidCardNumber(std::string_view candidate) {
-    NumericCharacters numeric = numericCharacters(candidate);
-    std::size_t count = numeric.values.size();
-    if (count < 13 || count > 19 || !numeric.ok) {
+    // Every card match is checked, and a paste of digit runs has many; the common all-ASCII
+    // candidate is read without building anything.
+    std::array<int, 20> values{};
+    std::size_t count = 0;
+    bool ascii = true;
+    for (char c : candidate) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= '0' && c <= '9') {
+            if (count == values.size()) {
+                return false;
+            }
+            values[count++] = c - '0';
+        }
+    }
+    if (!ascii) {
+        NumericCharacters numeric = numericCharacters(candidate);
+        if (!numeric.ok || numeric.values.size() > values.size()) {
+            return false;
+        }
+        count = numeric.values.size();
+        std::copy(numeric.values.begin(), numeric.values.end(), values.begin());
+    }
+    if (count < 13 || count > 19) {
         return false;
     }
-    if (std::all_of(numeric.values.begin(), numeric.values.end(), [](int d) { return d == 0; })) {
+    if (std::all_of(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count),
+                    [](int d) { return d == 0; })) {
         return false;
     }
     int sum = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        int digit = numeric.values[count - 1 - i];
+        int digit = values[count - 1 - i];
         if (i % 2 == 1) {
             digit *= 2;
             if (digit > 9) {

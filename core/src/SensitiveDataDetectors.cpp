@@ -203,6 +203,28 @@ bool keyShapeAt(std::string_view text, std::size_t at, KeyShape& shape) {
     }
 }
 
+// Whether the two bytes at `at` can begin a key prefix ("sk", "rk", "AK", "gh", "gi", "xo"):
+// a cheap test that lets most of the text through without looking further.
+bool mayStartKey(std::string_view text, std::size_t at) {
+    if (at + 1 >= text.size()) {
+        return false;
+    }
+    char second = text[at + 1];
+    switch (text[at]) {
+    case 's':
+    case 'r':
+        return second == 'k';
+    case 'A':
+        return second == 'K';
+    case 'g':
+        return second == 'h' || second == 'i';
+    case 'x':
+        return second == 'o';
+    default:
+        return false;
+    }
+}
+
 std::vector<Match> secretKeys(std::string_view utf8) {
     DetectorText text(utf8);
     std::vector<Match> found;
@@ -211,7 +233,7 @@ std::vector<Match> secretKeys(std::string_view utf8) {
     std::size_t at = 0;
     while (at < utf8.size()) {
         KeyShape shape;
-        if (!keyShapeAt(utf8, at, shape) || !text.wordBoundary(at)) {
+        if (!mayStartKey(utf8, at) || !keyShapeAt(utf8, at, shape) || !text.wordBoundary(at)) {
             ++at;
             continue;
         }
@@ -402,8 +424,11 @@ std::vector<Match> taxNumbers(std::string_view utf8) {
     std::vector<Match> found;
     std::size_t at = 0;
     while (at < utf8.size()) {
+        // Only "ei", "fe" and "ta" in any case can begin a label.
         unsigned char first = text.byte(at) | 0x20;
-        if (first != 'e' && first != 'f' && first != 't') {
+        unsigned char second = at + 1 < utf8.size() ? text.byte(at + 1) | 0x20 : 0;
+        if (!((first == 'e' && second == 'i') || (first == 'f' && second == 'e') ||
+              (first == 't' && second == 'a'))) {
             ++at;
             continue;
         }

@@ -1,0 +1,106 @@
+// Document comparison: two 200 KB documents, and two versions of a 1 MB page.
+//
+//   bench_compare [--benchmark_...] [PAIR_DIR]
+//
+// PAIR_DIR holds v1.txt and v2.txt from the anchors' gen_diff_pair.py (one sentence a line);
+// when it is given they are compared too. The anchor for them is `diff v1.txt v2.txt`.
+
+#include "runtime/BMDiffEngine.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string g_pairDir;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A contract-like document of about `bytes`; `revision` 1 drops, edits and inserts about one
+// sentence in a hundred and raises the amounts, like a revised quote.
+std::string document(std::size_t bytes, int revision) {
+    static const char* words[] = {"the",       "client",       "shall",       "pay",      "invoice",
+                                  "within",    "days",         "receipt",     "notice",   "party",
+                                  "services",  "fee",          "amount",      "term",     "renewal",
+                                  "liability", "confidential", "termination", "agreement"};
+    std::mt19937 text(5);
+    std::mt19937 edits(9);
+    std::string out;
+    out.reserve(bytes + 200);
+    int sentence = 0;
+    while (out.size() < bytes) {
+        std::string s = "Section " + std::to_string(++sentence) + ":";
+        int count = 8 + static_cast<int>(text() % 14);
+        for (int i = 0; i < count; ++i) {
+            s += ' ';
+            s += words[text() % std::size(words)];
+        }
+        unsigned amount = 100 + text() % 90000;
+        s += " for $" + std::to_string(amount);
+        unsigned roll = edits() % 100;
+        if (revision == 1 && roll == 0) {
+            continue; // dropped
+        }
+        if (revision == 1 && roll == 1) {
+            s += " as amended";
+        }
+        out += s + (sentence % 5 == 0 ? ".\n" : ". ");
+        if (revision == 1 && roll == 2) {
+            out += "Inserted clause number " + std::to_string(sentence) + " applies. ";
+        }
+    }
+    return out;
+}
+
+void runCompare(benchmark::State& state, const std::string& a, const std::string& b) {
+    for (auto _ : state) {
+        BMDocumentDiffReport report = BMDiffEngine::compareDocuments(a, b, "A", "B");
+        benchmark::DoNotOptimize(report);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (a.size() + b.size())));
+}
+
+void BM_Compare200KB(benchmark::State& state) {
+    static const std::string a = document(200 * 1000, 0);
+    static const std::string b = document(200 * 1000, 1);
+    runCompare(state, a, b);
+}
+BENCHMARK(BM_Compare200KB)->Unit(benchmark::kMillisecond);
+
+void BM_Compare1MB(benchmark::State& state) {
+    static const std::string a = document(1000 * 1000, 0);
+    static const std::string b = document(1000 * 1000, 1);
+    runCompare(state, a, b);
+}
+BENCHMARK(BM_Compare1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ComparePagePair(benchmark::State& state) {
+    static const std::string a = readFile(std::filesystem::path(g_pairDir) / "v1.txt");
+    static const std::string b = readFile(std::filesystem::path(g_pairDir) / "v2.txt");
+    runCompare(state, a, b);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-') {
+            g_pairDir = argv[i];
+        }
+    }
+    if (!g_pairDir.empty()) {
+        benchmark::RegisterBenchmark("BM_ComparePagePair", BM_ComparePagePair)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
