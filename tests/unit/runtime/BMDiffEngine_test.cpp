@@ -124,6 +124,17 @@ TEST(BMDiffEngine, ComparisonUnitsAndKeys) {
     EXPECT_EQ(BMDiffEngine::unitKey("..."), "");
 }
 
+TEST(BMDiffEngine, ExcerptHoldsBothTextsTrimmed) {
+    BMDocumentDiffReport report =
+        BMDiffEngine::compareDocuments("\u3000 \n Version one text\t\u2028",
+                                       "\u00A0Version two text \u00A0\u00A0\n\r", "One", "Two");
+    EXPECT_EQ(report.combinedExcerpt,
+              "Page 1: [One] Version one text\nPage 2: [Two] Version two text");
+    // A stray continuation byte at an end is not white space and stays.
+    report = BMDiffEngine::compareDocuments("text\x80", "", "A", "B");
+    EXPECT_EQ(report.combinedExcerpt, "Page 1: [A] text\x80\nPage 2: [B] ");
+}
+
 TEST(BMDiffEngine, ReportCodesWithFieldNames) {
     BMDocumentDiffReport report =
         BMDiffEngine::compareDocuments("Total due: $1,000.00", "Total due: $1,150.00", "A", "B");
