@@ -288,17 +288,26 @@ public:
         std::scoped_lock guard(m_lock);
         if (!m_closed && m_handler) {
             m_handler(plan.layoutHeadline, plan.widgets, plan.usedLiveStreamingAI);
+            m_lastPublished = plan;
         }
     }
 
-    void close() {
+    // Publishes `plan` (when `always` is false: unless it is what the caller last saw), then
+    // lets nothing through any more. So the last update always equals the returned plan, and
+    // partial copy from a stream that failed or ran out of time is withdrawn rather than left
+    // on screen.
+    void finish(const BMGenerativeUIPlan& plan, bool always) {
         std::scoped_lock guard(m_lock);
+        if (!m_closed && m_handler && (always || m_lastPublished != plan)) {
+            m_handler(plan.layoutHeadline, plan.widgets, plan.usedLiveStreamingAI);
+        }
         m_closed = true;
     }
 
 private:
     std::mutex m_lock;
     bool m_closed = false;
+    std::optional<BMGenerativeUIPlan> m_lastPublished;
     BMGenerativeUIComposer::UpdateHandler m_handler;
 };
 
@@ -350,7 +359,7 @@ BMGenerativeUIPlan BMGenerativeUIComposer::composePlan(const WidgetSeedInput& se
     std::shared_ptr<LanguageModel> model =
         options.model ? options.model : ModelServices::onDeviceModel();
     if (base.widgets.empty() || !model || !model->isAvailable()) {
-        publisher->close();
+        publisher->finish(base, false);
         return base;
     }
     std::optional<BMGenerativeUIPlan> result;
@@ -363,9 +372,10 @@ BMGenerativeUIPlan BMGenerativeUIComposer::composePlan(const WidgetSeedInput& se
     } catch (...) {
         result.reset(); // the time limit passed, or the model failed: the deterministic plan
     }
-    if (result) {
-        publisher->publish(*result);
-    }
-    publisher->close();
-    return result.value_or(base);
+    // A plan from the race (the model's, or the deterministic one after failed checks) is
+    // published as the final word; after a timeout or stream error the deterministic plan
+    // stands and is shown again only if partial copy replaced it meanwhile.
+    const BMGenerativeUIPlan kept = result.value_or(base);
+    publisher->finish(kept, result.has_value());
+    return kept;
 }

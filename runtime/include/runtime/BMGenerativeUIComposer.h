@@ -75,7 +75,9 @@ struct ComposeOptions {
 //
 // Blocks the calling thread for at most about the time limit; run it on a worker thread.
 // `onUpdate` is called on the calling thread or the streaming thread, one call at a time, and
-// never after composePlan has returned: the caller posts the updates to its main loop.
+// never after composePlan has returned: the caller posts the updates to its main loop. The last
+// update always equals the returned plan, so partial copy of a stream that failed or ran out of
+// time does not stay on screen.
 BMGenerativeUIPlan composePlan(const WidgetSeedInput& seed, const UpdateHandler& onUpdate,
                                const ComposeOptions& options = {});
 

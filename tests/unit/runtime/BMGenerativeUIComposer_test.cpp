@@ -315,12 +315,12 @@ TEST_F(ComposePlanTest, DeterministicPlanStandsWhenTheModelCannotHelp) {
             BMGenerativeUIComposer::composePlan(c.seed, seen.handler(), options);
         EXPECT_EQ(plan, BMGenerativeUIComposer::deterministicPlan(c.seed));
         EXPECT_EQ(fake->sessionCount(), c.sessions);
-        ASSERT_FALSE(seen.all().empty());
-        EXPECT_EQ(seen.all().front(), plan);
+        // Nothing but the deterministic plan was shown, once.
+        EXPECT_EQ(seen.all(), std::vector<BMGenerativeUIPlan>{plan});
     }
 }
 
-TEST_F(ComposePlanTest, TimeLimitKeepsTheDeterministicPlanAndSilencesTheStream) {
+TEST_F(ComposePlanTest, TimeLimitWithdrawsPartialCopyAndSilencesTheStream) {
     stream({R"({"layoutHeadline":"Repair Bill Overrun Check"})"}, kBlueprint, 5s);
     const BMGenerativeUIPlan base = BMGenerativeUIComposer::deterministicPlan(overrun);
 
@@ -331,9 +331,12 @@ TEST_F(ComposePlanTest, TimeLimitKeepsTheDeterministicPlanAndSilencesTheStream) 
     EXPECT_EQ(plan, base);
     EXPECT_GE(elapsed, 240ms);
     EXPECT_LT(elapsed, 1500ms);
-    // The stream is stopped; nothing it does afterwards reaches the handler.
+    // The partial copy that was shown is withdrawn, and the stopped stream reaches the handler
+    // no more.
     const std::size_t publishedAtReturn = updates.all().size();
-    EXPECT_EQ(publishedAtReturn, 2u);
+    ASSERT_EQ(publishedAtReturn, 3u);
+    EXPECT_EQ(updates.all()[1].layoutHeadline, "Repair Bill Overrun Check");
+    EXPECT_EQ(updates.all()[2], base);
     const auto waitStarted = Clock::now();
     while (!(model->requests().at(0).finished) && Clock::now() - waitStarted < 5s) {
         std::this_thread::sleep_for(5ms);
