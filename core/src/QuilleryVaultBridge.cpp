@@ -83,8 +83,13 @@ void writeAtomically(const fs::path& target, std::string_view text) {
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temporary = target.parent_path() /
-                    ("." + target.filename().string() + "." + Uuid::randomString() + ".tmp");
+        // Hidden, so a vault does not index a half-written note.
+        std::string name(".");
+        name += target.filename().string();
+        name += '.';
+        name += Uuid::randomString();
+        name += ".tmp";
+        temporary = target.parent_path() / name;
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             break;
