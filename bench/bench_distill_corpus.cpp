@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,7 +31,8 @@ struct PageResult {
     std::string name;
     std::size_t bytes = 0;
     double medianMs = 0;
-    double maxMs = 0; // the slowest single run, to catch a stage that stalls now and then
+    double maxMs = 0;       // the slowest single run, to catch a stage that stalls now and then
+    double medianCpuMs = 0; // processor time: steadier than wall time on a shared machine
     std::size_t blocks = 0;
     std::size_t tables = 0;
     std::int64_t tampering = 0;
@@ -73,6 +75,12 @@ std::vector<std::filesystem::path> pagesOf(const std::vector<std::string>& input
     return pages;
 }
 
+double cpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 PageResult measure(const std::filesystem::path& path, int warmup, int runs) {
     const std::string html = readAll(path);
     const std::string url = "file://" + std::filesystem::absolute(path).string();
@@ -80,18 +88,23 @@ PageResult measure(const std::filesystem::path& path, int warmup, int runs) {
     result.name = path.filename().string();
     result.bytes = html.size();
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (int run = 0; run < warmup + runs; ++run) {
+        const double cpuStart = cpuMs();
         const auto start = std::chrono::steady_clock::now();
         PageDistillSnapshot snapshot = DOMDistiller::distill(html, url);
         const auto stop = std::chrono::steady_clock::now();
+        const double cpuStop = cpuMs();
         if (run >= warmup) {
             times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+            cpuTimes.push_back(cpuStop - cpuStart);
         }
         result.blocks = snapshot.blocks.size();
         result.tables = snapshot.tables.size();
         result.tampering = snapshot.neutralizedPromptInjections;
     }
     result.medianMs = median(times);
+    result.medianCpuMs = median(cpuTimes);
     result.maxMs = *std::max_element(times.begin(), times.end());
     return result;
 }
@@ -186,19 +199,21 @@ int main(int argc, char** argv) {
 
     if (!tsvPath.empty()) {
         std::ofstream tsv(tsvPath);
-        tsv << "file\tbytes\ttotal_ms\tmax_ms\tms_per_MB\tblocks\ttables\ttampering\n";
+        tsv << "file\tbytes\ttotal_ms\tmax_ms\tcpu_ms\tms_per_MB\tblocks\ttables\ttampering\n";
         for (const PageResult& page : results) {
             tsv << page.name << '\t' << page.bytes << '\t' << page.medianMs << '\t' << page.maxMs
-                << '\t' << page.msPerMB() << '\t' << page.blocks << '\t' << page.tables << '\t'
-                << page.tampering << '\n';
+                << '\t' << page.medianCpuMs << '\t' << page.msPerMB() << '\t' << page.blocks << '\t'
+                << page.tables << '\t' << page.tampering << '\n';
         }
     }
 
     double totalMs = 0;
+    double totalCpuMs = 0;
     double totalBytes = 0;
     std::vector<double> perPageMsPerMB;
     for (const PageResult& page : results) {
         totalMs += page.medianMs;
+        totalCpuMs += page.medianCpuMs;
         totalBytes += static_cast<double>(page.bytes);
         perPageMsPerMB.push_back(page.msPerMB());
     }
@@ -219,6 +234,7 @@ int main(int argc, char** argv) {
     std::printf("pages_per_s: %.1f\n", results.size() / (totalMs / 1000));
     std::printf("ms_per_MB_aggregate: %.2f\n", totalMs / megabytes);
     std::printf("ms_per_MB_median_page: %.2f\n", median(perPageMsPerMB));
+    std::printf("cpu_ms_per_MB_aggregate: %.2f\n", totalCpuMs / megabytes);
     std::printf("slowest_ms_per_MB: %s %.2f ms/MB (%.2f ms, %zu bytes)\n", byMsPerMB->name.c_str(),
                 byMsPerMB->msPerMB(), byMsPerMB->medianMs, byMsPerMB->bytes);
     std::printf("slowest_page: %s %.2f ms (%.2f ms/MB)\n", byTime->name.c_str(), byTime->medianMs,

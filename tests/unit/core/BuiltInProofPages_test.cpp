@@ -1,5 +1,6 @@
 #include "core/BuiltInProofPages.h"
 #include "core/DOMDistiller.h"
+#include "core/OutboundPrivacyShield.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -227,6 +228,33 @@ TEST(BuiltInProofPagesDistilled, PortalPageHasNoTable) {
     PageDistillSnapshot snapshot = distilled("demo-portal");
     EXPECT_TRUE(snapshot.tables.empty());
     EXPECT_NE(snapshot.cleanText.find("Paste Into External Input Below"), std::string::npos);
+}
+
+// The sample line the portal's copy button puts on the clipboard must trip the paste shield on
+// every kind it is there to show.
+TEST(BuiltInProofPages, PortalSampleLineTripsThePasteShield) {
+    const std::string& html = BuiltInProofPages::page("demo-portal").html;
+    const std::string open = "id=\"sampleText\">";
+    const std::size_t start = html.find(open);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t textStart = start + open.size();
+    const std::size_t end = html.find("</div>", textStart);
+    ASSERT_NE(end, std::string::npos);
+    const std::string sample = html.substr(textStart, end - textStart);
+    ASSERT_EQ(sample.find('<'), std::string::npos) << "the sample box holds plain text only";
+
+    OutboundScanReport report = OutboundPrivacyShield::scan(sample);
+    std::vector<SensitiveDataKind> kinds;
+    for (const SensitiveFinding& finding : report.findings) {
+        kinds.push_back(finding.kind);
+    }
+    EXPECT_EQ(kinds,
+              (std::vector<SensitiveDataKind>{SensitiveDataKind::ssn, SensitiveDataKind::taxEIN,
+                                              SensitiveDataKind::apiSecretKey}));
+    for (const char* secret : {"512-48-3390", "84-3920715", "sk_live_"}) {
+        SCOPED_TRACE(secret);
+        EXPECT_EQ(report.redactedText.find(secret), std::string::npos);
+    }
 }
 
 } // namespace
