@@ -1,6 +1,7 @@
 #include "core/SecureBrowserIntelligence.h"
 
 #include "IntelligenceGeneration.h"
+#include "PageQuoteIndex.h"
 #include "platform/ModelServices.h"
 #include "runtime/BMCurrencyFormat.h"
 #include "runtime/BMHybridRetriever.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unicode/utf8.h>
 
 namespace SecureBrowserIntelligence {
 
@@ -38,6 +40,35 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
         text += parts[i];
     }
     return text;
+}
+
+// Whether the text is only white space and line breaks; stops at the first other character
+// instead of trimming a whole page.
+bool isBlank(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, text.size(), c);
+        if (c < 0 || !TextUnits::isWhitespaceOrNewline(static_cast<char32_t>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The page text lower-cased for the risk terms. They are plain ASCII words, and no character
+// outside ASCII lower-cases into an ASCII letter sequence that could complete one (the Kelvin
+// sign gives "k", which no term holds; dotted capital I gives "i" plus a combining dot), so
+// lower-casing ASCII letters alone finds exactly what full lower-casing finds, without a pass
+// of ICU over a whole page.
+std::string riskSearchText(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
 }
 
 VerifiedPageBrief emptyPageBrief() {
@@ -72,7 +103,7 @@ std::optional<GuidedBrowserPageBrief> generatedBrief(std::string prompt,
 
 VerifiedPageBrief verifiedBrief(const PageDistillSnapshot& snapshot, bool allowOnDeviceModel,
                                 std::chrono::milliseconds deadline) {
-    if (TextUnits::trim(snapshot.cleanText).empty()) {
+    if (isBlank(snapshot.cleanText)) {
         return emptyPageBrief();
     }
     BMGenerativeUIPlan uiPlan = widgetSeed(snapshot);
@@ -109,7 +140,7 @@ VerifiedPageBrief verifiedBrief(const PageDistillSnapshot& snapshot, bool allowO
 }
 
 BMGenerativeUIPlan widgetSeed(const PageDistillSnapshot& snapshot) {
-    const std::string text = TextUnits::lowercased(snapshot.cleanText);
+    const std::string text = riskSearchText(snapshot.cleanText);
     std::vector<double> amounts = snapshot.detectedDollarAmounts;
     std::sort(amounts.begin(), amounts.end());
     const double monthly = monthlyAmount(snapshot.cleanText);
@@ -159,12 +190,11 @@ std::vector<VerifiedDOMCitation> verifiedCitations(const std::vector<std::string
                                                    const PageDistillSnapshot& snapshot,
                                                    const std::optional<std::string>& tabID) {
     std::vector<VerifiedDOMCitation> citations;
+    PageQuoteIndex page(snapshot.cleanText);
     std::vector<std::string> lowercasedBlocks;
     for (const std::string& quote : quotes) {
         std::string trimmed = TextUnits::trim(quote);
-        if (TextUnits::characterCount(trimmed) < 12 ||
-            !BMOutputValidator::isVerbatimQuote(trimmed, std::nullopt, snapshot.cleanText,
-                                                snapshot.cleanText)) {
+        if (TextUnits::characterCount(trimmed) < 12 || !page.isVerbatim(trimmed)) {
             continue;
         }
         if (lowercasedBlocks.empty()) {
@@ -218,16 +248,14 @@ std::vector<VerifiedDOMCitation> fallbackCitations(const PageDistillSnapshot& sn
         }
     }
     std::vector<VerifiedDOMCitation> citations;
+    PageQuoteIndex page(snapshot.cleanText);
     for (const DistilledDOMBlock* block : chosen) {
         VerifiedDOMCitation citation;
         citation.tabID = tabID;
         citation.tabTitle = snapshot.title;
         citation.blockID = block->blockID;
         citation.quote = block->text;
-        // The page text serves as both texts of the check; passing it once only spares a
-        // second pass over a page that does not contain the block.
-        citation.isVerifiedVerbatim =
-            BMOutputValidator::isVerbatimQuote(block->text, std::nullopt, snapshot.cleanText, "");
+        citation.isVerifiedVerbatim = page.isVerbatim(block->text);
         citations.push_back(std::move(citation));
     }
     return citations;

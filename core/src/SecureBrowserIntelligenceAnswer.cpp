@@ -2,6 +2,7 @@
 // Verified Math line, and a model answer that is kept only when its dollar figures are backed
 // by the tabs' text.
 #include "IntelligenceGeneration.h"
+#include "PageQuoteIndex.h"
 #include "core/SecureBrowserIntelligence.h"
 #include "platform/ModelServices.h"
 #include "runtime/BMDeterministicCalculators.h"
@@ -147,15 +148,14 @@ MultiTabAnswer answer(std::string_view question,
     }
     result.mathCheck = verifiedMath(readableTabs, allText);
 
+    PageQuoteIndex tabsText(allText);
     for (std::size_t i = 0; i < ranked.size() && i < 3; ++i) {
         VerifiedDOMCitation citation;
         citation.tabID = *ranked[i]->tabID;
         citation.tabTitle = *ranked[i]->tabTitle;
         citation.blockID = ranked[i]->blockID;
         citation.quote = ranked[i]->text;
-        // All tabs' text is both texts of the check; passing it once spares a second pass.
-        citation.isVerifiedVerbatim =
-            BMOutputValidator::isVerbatimQuote(ranked[i]->text, std::nullopt, allText, "");
+        citation.isVerifiedVerbatim = tabsText.isVerbatim(ranked[i]->text);
         result.citations.push_back(std::move(citation));
     }
 

@@ -169,7 +169,7 @@ TEST(FallbackCitations, RankedBlocksElseTheFirstTwoElseNone) {
     EXPECT_TRUE(SBI::fallbackCitations(SnapshotBuilder("Empty").build(), std::nullopt).empty());
 
     PageDistillSnapshot unrelated =
-        SnapshotBuilder("U").block("Sunny weather").block("Blue skies").block("Warm wind").build();
+        SnapshotBuilder("U").block("Tiny.").block("Blue skies").block("Warm wind").build();
     std::vector<VerifiedDOMCitation> firstTwo =
         SBI::fallbackCitations(unrelated, std::string("TAB"));
     ASSERT_EQ(firstTwo.size(), 2u);
@@ -177,6 +177,8 @@ TEST(FallbackCitations, RankedBlocksElseTheFirstTwoElseNone) {
     EXPECT_EQ(firstTwo[1].blockID, "bm-b-1");
     EXPECT_EQ(firstTwo[0].tabID, "TAB");
     EXPECT_EQ(firstTwo[0].tabTitle, "U");
+    EXPECT_FALSE(firstTwo[0].isVerifiedVerbatim) << "under 8 characters is never verbatim";
+    EXPECT_TRUE(firstTwo[1].isVerifiedVerbatim);
 
     // Equal wording: the block with a dollar sign outranks the one without.
     PageDistillSnapshot fees = SnapshotBuilder("F")
@@ -200,6 +202,9 @@ TEST(VerifiedCitations, QuotesAreCheckedAndTiedToBlocks) {
         std::optional<VerifiedDOMCitation> expected;
     } cases[] = {
         {"inside a paragraph gives the whole paragraph", "  incur a fee of $25 ",
+         VerifiedDOMCitation{std::nullopt, "Terms", std::string("bm-b-0"),
+                             "Late payments incur a fee of $25 after 10 days.", true}},
+        {"other case still verbatim, tied through the lower-cased block", "LATE PAYMENTS INCUR",
          VerifiedDOMCitation{std::nullopt, "Terms", std::string("bm-b-0"),
                              "Late payments incur a fee of $25 after 10 days.", true}},
         {"11 characters is too short even when present", "Late paymen", std::nullopt},
