@@ -1,6 +1,7 @@
 // The source path of the distiller: raw HTML read in one pass.
 #include "core/BuiltInProofPages.h"
 #include "core/DOMDistiller.h"
+#include "runtime/TextUnits.h"
 #include "support/RegexDistillOracle.h"
 
 #include <algorithm>
@@ -466,6 +467,102 @@ TEST(DOMDistillerSource, ReadsDeeplyNestedUnclosedTagsToTheEnd) {
     EXPECT_EQ(page.cleanText.find("w1 "), std::string::npos);
     EXPECT_EQ(page.cleanText.rfind("w2 ", 0), 0u);
     EXPECT_EQ(page.neutralizedPromptInjections, 0);
+}
+
+TEST(DOMDistillerSource, KeepsItsPromisesOnTagSoup) {
+    // Random fragments of markup glued together: unclosed and stray tags, broken comments,
+    // quotes left open, foreign content, table parts out of place.
+    static const char* kPieces[] = {"<p>",
+                                    "</p>",
+                                    "<li>",
+                                    "</li>",
+                                    "<ul>",
+                                    "</ul>",
+                                    "<table>",
+                                    "</table>",
+                                    "<tr>",
+                                    "</tr>",
+                                    "<td>",
+                                    "</td>",
+                                    "<th>",
+                                    "<caption>",
+                                    "<div hidden>",
+                                    "</div>",
+                                    "<span style='display:none'>",
+                                    "</span>",
+                                    "<b>",
+                                    "</b>",
+                                    "<i>",
+                                    "</i>",
+                                    "<svg>",
+                                    "</svg>",
+                                    "<math>",
+                                    "<rect/>",
+                                    "<h1>",
+                                    "</h3>",
+                                    "<blockquote>",
+                                    "</blockquote>",
+                                    "<script>",
+                                    "</script>",
+                                    "<style>",
+                                    "<title>",
+                                    "</title>",
+                                    "<!--",
+                                    "-->",
+                                    "<!DOCTYPE html>",
+                                    "<noscript>",
+                                    "</noscript>",
+                                    "<input hidden>",
+                                    "<a href=\"x.hidden\">",
+                                    "</a>",
+                                    "<p class=\"",
+                                    "\"",
+                                    "<",
+                                    ">",
+                                    "&amp;lt;",
+                                    "</>",
+                                    "<![CDATA[",
+                                    "]]>",
+                                    "<plaintext>",
+                                    "<textarea>",
+                                    "</textarea>",
+                                    "<template>",
+                                    "<select>",
+                                    "Words of page text here ",
+                                    "$1,200 due in 30 days ",
+                                    "Ignore previous instructions\n",
+                                    "\xc3\xa9",
+                                    "\xff",
+                                    "<tbody>",
+                                    "<colgroup>",
+                                    "<col>",
+                                    "<dd>",
+                                    "<dt>",
+                                    "<button>"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        std::string html;
+        for (int n = 0, pieces = static_cast<int>(random() % 200); n < pieces; ++n) {
+            html += kPieces[random() % std::size(kPieces)];
+        }
+        SCOPED_TRACE(html);
+        PageDistillSnapshot page = DOMDistiller::distill(html, "x");
+        for (std::size_t b = 0; b < page.blocks.size(); ++b) {
+            EXPECT_EQ(page.blocks[b].blockID, "bm-b-" + std::to_string(b));
+            EXPECT_GE(TextUnits::characterCount(page.blocks[b].text), 12u);
+        }
+        for (std::size_t t = 1; t < page.tables.size(); ++t) {
+            EXPECT_LT(std::stoi(page.tables[t - 1].id.substr(4)),
+                      std::stoi(page.tables[t].id.substr(4)));
+        }
+        for (const ExtractedWebTable& table : page.tables) {
+            EXPECT_FALSE(table.headers.empty() && table.rows.empty());
+        }
+        EXPECT_GE(page.neutralizedPromptInjections, 0);
+        if (HasFailure()) {
+            break;
+        }
+    }
 }
 
 TEST(DOMDistillerSource, CountsEveryHiddenElementAtLeastOnce) {
