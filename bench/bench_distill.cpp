@@ -180,11 +180,33 @@ void BM_DistillGeneratedPage(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
     state.counters["tables"] = static_cast<double>(tables);
-    state.counters["ms_per_MB"] = benchmark::Counter(static_cast<double>(html.size()) / 1e6 * 1e-3,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    // Processor seconds per MB of page; the 5 MB page should show the same figure as 1 MB.
+    state.counters["time_per_MB"] = benchmark::Counter(
+        static_cast<double>(html.size()) / 1e6,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DistillGeneratedPage)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// Argument: number of paragraphs, each with one distinct amount and a distinct date, as on a
+// long invoice or statement. Four times the amounts should cost four times the time.
+void BM_DistillManyDistinctAmounts(benchmark::State& state) {
+    std::string html = "<html><head><title>Statement</title></head><body>";
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        const int64_t dollars = i * 7 + 13;
+        html += "<p>Line item " + std::to_string(i) + " costs $" + std::to_string(dollars) + "." +
+                std::to_string(10 + i % 90) + ", due Mar " + std::to_string(1 + i % 28) + ", " +
+                std::to_string(2027 + i / 28) + ".</p>\n";
+    }
+    html += "</body></html>";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DOMDistiller::distill(html, "https://billing.example.com/"));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+    state.counters["time_per_MB"] = benchmark::Counter(
+        static_cast<double>(html.size()) / 1e6,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DistillManyDistinctAmounts)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
