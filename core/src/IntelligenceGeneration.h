@@ -14,13 +14,12 @@
 
 namespace IntelligenceGeneration {
 
-// Whether the installed on-device model can generate now.
-bool isModelAvailable();
-
 // calculateFinancialMath and calculateDeadlineCutoff, in that order.
 std::vector<std::shared_ptr<LanguageModelTool>> calculatorTools();
 
-// The model's object of type T, or nullopt for any failure, refusal or a missed deadline.
+// The model's object of type T, or nullopt when no model is available, for any failure or
+// refusal, and when the deadline passes first. Finding out whether the model is available is
+// part of the race, so the call returns within the deadline plus a small margin.
 template <BMGenerable T>
 std::optional<T> generate(std::string instructions, std::string prompt,
                           std::chrono::milliseconds deadline) {

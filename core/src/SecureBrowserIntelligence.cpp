@@ -107,7 +107,9 @@ VerifiedPageBrief verifiedBrief(const PageDistillSnapshot& snapshot, bool allowO
         return emptyPageBrief();
     }
     BMGenerativeUIPlan uiPlan = widgetSeed(snapshot);
-    if (!allowOnDeviceModel || !IntelligenceGeneration::isModelAvailable()) {
+    // Whether the model is there is asked inside the runner's deadline race: a model server
+    // that is slow to say so must not delay the brief past the deadline.
+    if (!allowOnDeviceModel) {
         return deterministicBrief(snapshot, std::move(uiPlan));
     }
     std::optional<GuidedBrowserPageBrief> generated =

@@ -159,7 +159,8 @@ MultiTabAnswer answer(std::string_view question,
         result.citations.push_back(std::move(citation));
     }
 
-    if (allowOnDeviceModel && IntelligenceGeneration::isModelAvailable()) {
+    // The runner finds out whether the model is there within the deadline (see verifiedBrief).
+    if (allowOnDeviceModel) {
         std::string passagesText;
         for (std::size_t i = 0; i < ranked.size(); ++i) {
             if (i > 0) {

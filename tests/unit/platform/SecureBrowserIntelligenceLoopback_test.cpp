@@ -165,6 +165,26 @@ TEST_F(IntelligenceOverLoopback, ModelThatMissesTheDeadlineGivesDeterministicRes
     EXPECT_EQ(answer, SBI::answer("final total", tabs, false));
 }
 
+// A server that accepts the connection but is slow to list its models: finding out whether the
+// model is there counts against the deadline too, so the brief is still on time.
+TEST(IntelligenceWithSlowModelList, AvailabilityCheckStaysWithinTheDeadline) {
+    ScriptedModelServer server;
+    ScriptedModelServer::Reply slowList = ScriptedModelServer::models({"m"});
+    slowList.delay = 3s;
+    server.route("GET", "/v1/models", {slowList});
+    LoopbackModelConfig config;
+    config.baseUrls = {server.baseUrl()};
+    ModelServices::setOnDeviceModel(std::make_shared<LoopbackModelClient>(config));
+    PageDistillSnapshot page = invoicePage();
+
+    auto start = std::chrono::steady_clock::now();
+    VerifiedPageBrief brief = SBI::verifiedBrief(page, true, 300ms);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    ModelServices::setOnDeviceModel(nullptr);
+    EXPECT_LT(elapsed, 900ms);
+    EXPECT_EQ(brief, SBI::deterministicBrief(page, SBI::widgetSeed(page)));
+}
+
 TEST(IntelligenceWithoutModelServer, BriefAndAnswerAreDeterministicAndImmediate) {
     LoopbackModelConfig config;
     config.baseUrls = {"http://127.0.0.1:" + std::to_string(ScriptedModelServer::refusedPort()) +
