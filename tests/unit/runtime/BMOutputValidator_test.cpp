@@ -268,8 +268,7 @@ TEST(BMOutputValidatorQuotes, VerbatimCheck) {
         {"on the page asked for", "Late fees accrue daily", 3, kPagedDocument, "", true},
         {"page asked for does not exist", "Late fees accrue daily", 9, kPagedDocument,
          kPagedDocument, false},
-        {"inner quote marks must match as well", "deposit is refundable", 2, page, "",
-         false},
+        {"inner quote marks must match as well", "deposit is refundable", 2, page, "", false},
         {"page text without markers", "deposit is \"refundable\"", 2, page, "", true},
         {"falls back to the document", "deposit is \"refundable\"", std::nullopt, "  ", page, true},
     };
