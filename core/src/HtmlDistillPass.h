@@ -96,6 +96,7 @@ private:
 
     int topmostNamed(const std::string& name) const;
     int topmost(int categoryIndex) const;
+    int topmostCell() const;
     bool hides(const HtmlToken& token) const;
 
     std::string_view m_html;
