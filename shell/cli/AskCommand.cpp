@@ -1,8 +1,7 @@
 #include "CliCommand.h"
+#include "CliLocalModel.h"
 #include "core/DOMDistiller.h"
 #include "core/SecureBrowserIntelligence.h"
-#include "model/LoopbackModelClient.h"
-#include "platform/ModelServices.h"
 #include "runtime/Json.h"
 #include "runtime/Uuid.h"
 
@@ -27,7 +26,7 @@ int runAsk(const std::vector<std::string>& args) {
             {Uuid::randomString(), DOMDistiller::distill(html, CliInput::fileUrl(path))});
     }
 
-    ModelServices::setOnDeviceModel(std::make_shared<LoopbackModelClient>());
+    installLocalModel();
     MultiTabAnswer answer = SecureBrowserIntelligence::answer(parsed.positionals[0], tabs, true);
     std::cout << Json(answer).dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
     return 0;

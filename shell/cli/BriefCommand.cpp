@@ -1,8 +1,7 @@
 #include "CliCommand.h"
+#include "CliLocalModel.h"
 #include "core/DOMDistiller.h"
 #include "core/SecureBrowserIntelligence.h"
-#include "model/LoopbackModelClient.h"
-#include "platform/ModelServices.h"
 #include "runtime/Json.h"
 
 #include <iostream>
@@ -23,7 +22,7 @@ int runBrief(const std::vector<std::string>& args) {
     PageDistillSnapshot snapshot =
         DOMDistiller::distill(html, parsed.value("--url").value_or(CliInput::fileUrl(path)));
 
-    ModelServices::setOnDeviceModel(std::make_shared<LoopbackModelClient>());
+    installLocalModel();
     VerifiedPageBrief brief = SecureBrowserIntelligence::verifiedBrief(snapshot, true);
     std::cout << Json(brief).dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
     return 0;

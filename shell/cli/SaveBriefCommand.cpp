@@ -1,9 +1,8 @@
 #include "CliCommand.h"
+#include "CliLocalModel.h"
 #include "core/DOMDistiller.h"
 #include "core/QuilleryVaultBridge.h"
 #include "core/SecureBrowserIntelligence.h"
-#include "model/LoopbackModelClient.h"
-#include "platform/ModelServices.h"
 
 #include <iostream>
 #include <memory>
@@ -28,7 +27,7 @@ int runSaveBrief(const std::vector<std::string>& args) {
     std::string html = CliInput::readFile(path);
     PageDistillSnapshot snapshot = DOMDistiller::distill(html, CliInput::fileUrl(path));
 
-    ModelServices::setOnDeviceModel(std::make_shared<LoopbackModelClient>());
+    installLocalModel();
     VerifiedPageBrief brief = SecureBrowserIntelligence::verifiedBrief(snapshot, true);
     std::filesystem::path note = QuilleryVaultBridge::saveBrief(
         snapshot, brief,
