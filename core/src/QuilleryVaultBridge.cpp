@@ -65,16 +65,40 @@ std::string internetDateTime(BMTime moment) {
     return std::string(buffer, length);
 }
 
-std::optional<std::string> readUtf8File(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+// The previous note, or nothing when there is none. Its bytes are taken as they are, also when
+// they are not UTF-8 (a note edited in another encoding): the notes heading is plain ASCII, and
+// the user's section is carried over byte for byte rather than dropped. A note that exists but
+// cannot be read is an error, so that saving never replaces notes it could not carry over.
+std::optional<std::string> readPreviousNote(const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(path, error) && !error) {
         return std::nullopt;
     }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !g_utf8_validate_len(content.data(), content.size(), nullptr)) {
-        return std::nullopt;
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    std::string content;
+    if (in) {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!in.is_open() || in.bad()) {
+        int reason = errno != 0 ? errno : EIO;
+        throw FileError("Cannot read the existing note", path, std::strerror(reason));
     }
     return content;
+}
+
+// A double-quoted front-matter value: a backslash starts an escape there, so it is doubled to
+// stay a backslash (a title like "C:\Clients" would otherwise be misread or make the front
+// matter invalid).
+std::string frontMatterValue(std::string_view text) {
+    std::string value;
+    for (char c : text) {
+        if (c == '\\') {
+            value += '\\';
+        }
+        value += c;
+    }
+    return value;
 }
 
 // Writes `text` to a new file beside `target` and renames it over `target`, so readers and a
@@ -205,8 +229,8 @@ std::string noteText(const PageDistillSnapshot& snapshot, const VerifiedPageBrie
 
     std::vector<std::string> lines;
     lines.push_back("---");
-    lines.push_back("title: \"" + replaced(title, '"', '\'') + "\"");
-    lines.push_back("source_url: \"" + source + "\"");
+    lines.push_back("title: \"" + frontMatterValue(replaced(title, '"', '\'')) + "\"");
+    lines.push_back("source_url: \"" + frontMatterValue(source) + "\"");
     lines.push_back("captured_at: " + saved);
     lines.push_back("tags: [brief, secure-browser]");
     lines.push_back("---");
@@ -275,7 +299,7 @@ fs::path saveBrief(const PageDistillSnapshot& snapshot, const VerifiedPageBrief&
     fs::path note =
         folder / (noteFileName(snapshot.title.empty() ? snapshot.host : snapshot.title) + ".md");
     std::optional<std::string> notes;
-    if (std::optional<std::string> previous = readUtf8File(note)) {
+    if (std::optional<std::string> previous = readPreviousNote(note)) {
         notes = founderNotesSection(*previous);
     }
     writeAtomically(note, noteText(snapshot, brief, notes));

@@ -38,7 +38,8 @@ std::string noteText(const PageDistillSnapshot& snapshot, const VerifiedPageBrie
 // Writes the note for `snapshot` into `folder` (created with its parents when missing) and
 // returns its path. The write is atomic: a temporary file in the same folder replaces the old
 // note only once it is complete, so a failed save leaves the old note as it was. Throws
-// FileError when the folder cannot be created or the note cannot be written.
+// FileError when the folder cannot be created, an existing note cannot be read (its notes
+// could not be carried over), or the note cannot be written.
 std::filesystem::path saveBrief(const PageDistillSnapshot& snapshot, const VerifiedPageBrief& brief,
                                 const std::filesystem::path& folder);
 

@@ -213,6 +213,33 @@ TEST_F(VaultFolder, ResaveKeepsTheUsersNotesVerbatim) {
     EXPECT_EQ(third, rewritten);
 }
 
+TEST_F(VaultFolder, NotesInAnotherEncodingAreCarriedOverByteForByte) {
+    PageDistillSnapshot snapshot = contractPage();
+    fs::path note = QuilleryVaultBridge::saveBrief(snapshot, contractBrief(), root);
+    // Latin-1 text, as an editor set to another encoding would save it.
+    const std::string userNotes = "## Founder Notes\nCaf\xE9 meeting, Jos\xE9 agrees.";
+    std::string edited = readFile(note);
+    edited.replace(edited.find("## Founder Notes"), std::string::npos, userNotes + "\n");
+    writeFile(note, edited);
+
+    QuilleryVaultBridge::saveBrief(snapshot, contractBrief(), root);
+    std::string resaved = readFile(note);
+    EXPECT_EQ(resaved.substr(resaved.size() - userNotes.size()), userNotes);
+}
+
+TEST_F(VaultFolder, BackslashesInTheFrontMatterStayBackslashes) {
+    PageDistillSnapshot snapshot = contractPage();
+    snapshot.title = "Share C:\\Clients\\2026 \"Q1\"";
+    snapshot.urlString = "https://example.com/a\\b";
+    fs::path note = QuilleryVaultBridge::saveBrief(snapshot, contractBrief(), root);
+    std::string text = readFile(note);
+    EXPECT_NE(text.find("title: \"Share C:\\\\Clients\\\\2026 'Q1'\"\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("source_url: \"https://example.com/a\\\\b\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\n# Share C:\\Clients\\2026 \"Q1\"\n"), std::string::npos);
+    EXPECT_NE(text.find("- **Source:** https://example.com/a\\b\n"), std::string::npos);
+}
+
 TEST_F(VaultFolder, FolderThatCannotBeCreatedIsReportedAndNothingWritten) {
     fs::path file = root / "not-a-folder";
     writeFile(file, "plain file");
