@@ -136,6 +136,7 @@ bool isWhitespaceOrNewline(char32_t codePoint) {
 }
 
 std::string trim(std::string_view utf8) {
+    // Only the two ends are read: the middle of a long page is never decoded.
     std::size_t begin = 0;
     while (begin < utf8.size()) {
         std::size_t next = begin;
@@ -144,12 +145,15 @@ std::string trim(std::string_view utf8) {
         }
         begin = next;
     }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < utf8.size();) {
-        char32_t c = decodeAt(utf8, i);
-        if (!isWhitespaceOrNewline(c)) {
-            end = i;
+    std::size_t end = utf8.size();
+    while (end > begin) {
+        int32_t previous = static_cast<int32_t>(end);
+        UChar32 c = 0;
+        U8_PREV(utf8.data(), static_cast<int32_t>(begin), previous, c);
+        if (c < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(c))) {
+            break;
         }
+        end = static_cast<std::size_t>(previous);
     }
     return std::string(utf8.substr(begin, end - begin));
 }

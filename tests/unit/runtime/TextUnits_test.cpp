@@ -38,6 +38,10 @@ TEST(TextUnits, TrimRemovesUnicodeWhitespaceAndLineBreaksOnly) {
               "a b");
     EXPECT_EQ(TextUnits::trim("\xE3\x80\x80"), "");
     EXPECT_EQ(TextUnits::trim("x"), "x");
+    EXPECT_EQ(TextUnits::trim("  a \n b  "), "a \n b");
+    EXPECT_EQ(TextUnits::trim("\xC3\xA9\xE3\x80\x80"), "\xC3\xA9");
+    // A broken sequence at the end is text, not white space, and is kept.
+    EXPECT_EQ(TextUnits::trim("a\xE3\x80 "), "a\xE3\x80");
 }
 
 TEST(TextUnits, LowercasesBeyondAscii) {
