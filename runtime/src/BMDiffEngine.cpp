@@ -1,6 +1,7 @@
 #include "runtime/BMDiffEngine.h"
 
 #include "runtime/BMCurrencyFormat.h"
+#include "runtime/BMDollarAmounts.h"
 #include "runtime/BMOutputValidator.h"
 #include "runtime/TextUnits.h"
 
@@ -107,45 +108,154 @@ std::string_view trimmedView(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-void addUnit(std::string_view piece, std::vector<std::string>& units) {
+// The unit a piece of text makes: the piece trimmed, when it is longer than 11 characters.
+std::optional<std::string_view> unitOf(std::string_view piece) {
     std::string_view trimmed = trimmedView(piece);
     // A piece of 11 bytes or fewer cannot hold more than 11 characters; in ASCII bytes are
     // characters.
     if (trimmed.size() <= 11 || (!isAscii(trimmed) && TextUnits::characterCount(trimmed) <= 11)) {
-        return;
+        return std::nullopt;
     }
-    units.emplace_back(trimmed);
+    return trimmed;
+}
+
+// Bytes at which a piece may end: the one-byte line breaks, the period of ". ", and the lead
+// bytes of NEL (C2 85) and of LINE and PARAGRAPH SEPARATOR (E2 80 A8/A9).
+const std::array<bool, 256> kPieceEndCandidates = [] {
+    std::array<bool, 256> made{};
+    for (unsigned char c = '\n'; c <= '\r'; ++c) {
+        made[c] = true;
+    }
+    made['.'] = made[0xC2] = made[0xE2] = true;
+    return made;
+}();
+
+// Calls `visit` with every comparison unit of `text`, a view into it, in order.
+template <typename Visit> void forEachUnit(std::string_view text, Visit visit) {
+    auto piece = [&](std::size_t start, std::size_t end) {
+        if (std::optional<std::string_view> unit = unitOf(text.substr(start, end - start))) {
+            visit(*unit);
+        }
+    };
+    std::size_t pieceStart = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (!kPieceEndCandidates[static_cast<unsigned char>(text[at])]) {
+            ++at;
+        } else if (std::size_t length = lineBreakLength(text, at)) {
+            piece(pieceStart, at);
+            at += length;
+            pieceStart = at;
+        } else if (text[at] == '.' && at + 1 < text.size() && text[at + 1] == ' ') {
+            piece(pieceStart, at);
+            at += 2;
+            pieceStart = at;
+        } else {
+            ++at;
+        }
+    }
+    piece(pieceStart, text.size());
 }
 
 bool isKeyCharacter(UChar32 c) {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
-std::vector<std::string> keysOf(const std::vector<std::string>& units) {
-    std::vector<std::string> keys;
-    keys.reserve(units.size());
-    for (const std::string& unit : units) {
-        keys.push_back(BMDiffEngine::unitKey(unit));
-    }
-    return keys;
-}
-
-std::unordered_set<std::string_view> setOf(const std::vector<std::string>& keys) {
-    return std::unordered_set<std::string_view>(keys.begin(), keys.end());
-}
-
-// The units whose key is not among `otherKeys`, in order, at most kListedLines of them.
-std::vector<std::string> unitsNotIn(const std::vector<std::string>& units,
-                                    const std::vector<std::string>& keys,
-                                    const std::unordered_set<std::string_view>& otherKeys) {
-    std::vector<std::string> listed;
-    for (std::size_t i = 0; i < units.size() && listed.size() < kListedLines; ++i) {
-        if (otherKeys.count(keys[i]) == 0) {
-            listed.push_back(units[i]);
+// What a byte of an ASCII unit contributes to its key: the lowercase letter or digit, 0 for a
+// separator, 0xFF for a byte outside ASCII (the unit then takes the full Unicode path).
+const std::array<unsigned char, 256> kAsciiKeyBytes = [] {
+    std::array<unsigned char, 256> made{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            made[c] = static_cast<unsigned char>(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            made[c] = static_cast<unsigned char>(c - 'A' + 'a');
+        } else if (c >= 0x80) {
+            made[c] = 0xFF;
         }
     }
-    return listed;
+    return made;
+}();
+
+// Appends the key of an all-ASCII unit, the common case, to `out` without a round trip through
+// ICU: in ASCII the letters, marks and numbers are exactly A-Z, a-z and 0-9. Returns false, and
+// leaves `out` as it was, for a unit with a byte outside ASCII.
+bool appendAsciiUnitKey(std::string_view unit, std::string& out) {
+    const std::size_t start = out.size();
+    // A key is never longer than its ASCII unit: each blank stands for at least one separator.
+    out.resize(start + unit.size());
+    char* const begin = out.data() + start;
+    char* write = begin;
+    bool pendingBlank = false;
+    for (char c : unit) {
+        unsigned char keyByte = kAsciiKeyBytes[static_cast<unsigned char>(c)];
+        if (keyByte == 0) {
+            pendingBlank = write != begin;
+            continue;
+        }
+        if (keyByte == 0xFF) {
+            out.resize(start);
+            return false;
+        }
+        if (pendingBlank) {
+            *write++ = ' ';
+            pendingBlank = false;
+        }
+        *write++ = static_cast<char>(keyByte);
+    }
+    out.resize(static_cast<std::size_t>(write - out.data()));
+    return true;
 }
+
+void appendUnitKey(std::string_view unit, std::string& out) {
+    if (!appendAsciiUnitKey(unit, out)) {
+        out += BMDiffEngine::unitKey(unit);
+    }
+}
+
+// The units of one text with their keys; the keys are written one after another into one
+// buffer, so a page of thousands of sentences costs a handful of allocations.
+class KeyedUnits {
+public:
+    explicit KeyedUnits(std::string_view text) {
+        m_keyBuffer.reserve(text.size());
+        std::vector<std::size_t> keyEnds;
+        forEachUnit(text, [&](std::string_view unit) {
+            m_units.push_back(unit);
+            appendUnitKey(unit, m_keyBuffer);
+            keyEnds.push_back(m_keyBuffer.size());
+        });
+        // Views are taken once the buffer has stopped growing.
+        std::string_view keys = m_keyBuffer;
+        m_keys.reserve(keyEnds.size());
+        std::size_t keyStart = 0;
+        for (std::size_t keyEnd : keyEnds) {
+            m_keys.push_back(keys.substr(keyStart, keyEnd - keyStart));
+            keyStart = keyEnd;
+        }
+        m_keySet.reserve(m_keys.size());
+        m_keySet.insert(m_keys.begin(), m_keys.end());
+    }
+    KeyedUnits(const KeyedUnits&) = delete;
+    KeyedUnits& operator=(const KeyedUnits&) = delete;
+
+    // The units whose key `other` does not have, in order, at most kListedLines of them.
+    std::vector<std::string> unitsNotIn(const KeyedUnits& other) const {
+        std::vector<std::string> listed;
+        for (std::size_t i = 0; i < m_units.size() && listed.size() < kListedLines; ++i) {
+            if (other.m_keySet.count(m_keys[i]) == 0) {
+                listed.emplace_back(m_units[i]);
+            }
+        }
+        return listed;
+    }
+
+private:
+    std::vector<std::string_view> m_units; // views into the text
+    std::string m_keyBuffer;
+    std::vector<std::string_view> m_keys; // views into m_keyBuffer, one a unit
+    std::unordered_set<std::string_view> m_keySet;
+};
 
 std::string percentSuffix(double percent) {
     char text[64];
@@ -181,16 +291,26 @@ std::optional<BMDiffDollarDelta> dollarDelta(double original, double revised) {
     return delta;
 }
 
+// The source sanitiser's text, trimmed in place.
+std::string sanitizedAndTrimmed(std::string_view text) {
+    std::string sanitized = BMOutputValidator::sanitizeSource(text).text;
+    std::string_view kept = trimmedView(sanitized);
+    std::size_t begin = static_cast<std::size_t>(kept.data() - sanitized.data());
+    std::size_t length = kept.size();
+    sanitized.erase(begin + length);
+    sanitized.erase(0, begin);
+    return sanitized;
+}
+
 } // namespace
 
 namespace BMDiffEngine {
 
 double headlineAmount(std::string_view text) {
     double largest = 0;
-    icu::UnicodeString input = TextUnits::toUnicode(text);
-    BMOutputValidator::dollarPattern().forEachMatch(input, [&](const IcuRegex::Match& match) {
+    BMDollarAmounts::forEachMatch(text, [&](std::string_view match) {
         std::string amount;
-        for (char c : TextUnits::toUtf8(match.group())) {
+        for (char c : match) {
             if (c != '$' && c != ',') {
                 amount += c;
             }
@@ -204,66 +324,22 @@ double headlineAmount(std::string_view text) {
             value > largest) {
             largest = value;
         }
-        return true;
     });
     return largest;
 }
 
 std::vector<std::string> comparisonUnits(std::string_view text) {
     std::vector<std::string> units;
-    std::size_t pieceStart = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (std::size_t length = lineBreakLength(text, at)) {
-            addUnit(text.substr(pieceStart, at - pieceStart), units);
-            at += length;
-            pieceStart = at;
-        } else if (text[at] == '.' && at + 1 < text.size() && text[at + 1] == ' ') {
-            addUnit(text.substr(pieceStart, at - pieceStart), units);
-            at += 2;
-            pieceStart = at;
-        } else {
-            ++at;
-        }
-    }
-    addUnit(text.substr(pieceStart), units);
+    forEachUnit(text, [&](std::string_view unit) { units.emplace_back(unit); });
     return units;
 }
 
-// The key of an all-ASCII unit, the common case, without a round trip through ICU: in ASCII
-// the letters, marks and numbers are exactly A-Z, a-z and 0-9.
-static std::optional<std::string> asciiUnitKey(std::string_view unit) {
-    std::string key;
-    key.reserve(unit.size());
-    bool pendingBlank = false;
-    for (char c : unit) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return std::nullopt;
-        }
-        bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-            letter = true;
-        }
-        if (!letter) {
-            pendingBlank = !key.empty();
-            continue;
-        }
-        if (pendingBlank) {
-            key += ' ';
-            pendingBlank = false;
-        }
-        key += c;
-    }
-    return key;
-}
-
 std::string unitKey(std::string_view unit) {
-    if (std::optional<std::string> key = asciiUnitKey(unit)) {
-        return std::move(*key);
+    std::string key;
+    if (appendAsciiUnitKey(unit, key)) {
+        return key;
     }
     std::string lower = TextUnits::lowercased(unit);
-    std::string key;
     key.reserve(lower.size());
     bool pendingBlank = false;
     std::size_t at = 0;
@@ -286,20 +362,18 @@ std::string unitKey(std::string_view unit) {
 
 BMDocumentDiffReport compareDocuments(std::string_view textA, std::string_view textB,
                                       std::string_view labelA, std::string_view labelB) {
-    std::string sanitizedA(trimmedView(BMOutputValidator::sanitizeSource(textA).text));
-    std::string sanitizedB(trimmedView(BMOutputValidator::sanitizeSource(textB).text));
+    std::string sanitizedA = sanitizedAndTrimmed(textA);
+    std::string sanitizedB = sanitizedAndTrimmed(textB);
 
     BMDocumentDiffReport report;
     report.versionALabel = std::string(labelA);
     report.versionBLabel = std::string(labelB);
     report.dollarDelta = dollarDelta(headlineAmount(sanitizedA), headlineAmount(sanitizedB));
 
-    std::vector<std::string> unitsA = comparisonUnits(sanitizedA);
-    std::vector<std::string> unitsB = comparisonUnits(sanitizedB);
-    std::vector<std::string> keysA = keysOf(unitsA);
-    std::vector<std::string> keysB = keysOf(unitsB);
-    report.addedLines = unitsNotIn(unitsB, keysB, setOf(keysA));
-    report.removedLines = unitsNotIn(unitsA, keysA, setOf(keysB));
+    const KeyedUnits unitsA(sanitizedA);
+    const KeyedUnits unitsB(sanitizedB);
+    report.addedLines = unitsB.unitsNotIn(unitsA);
+    report.removedLines = unitsA.unitsNotIn(unitsB);
 
     std::string counts = std::to_string(report.addedLines.size()) + " added \u00B7 " +
                          std::to_string(report.removedLines.size()) + " removed";
@@ -308,8 +382,11 @@ BMDocumentDiffReport compareDocuments(std::string_view textA, std::string_view t
     } else {
         report.summaryHeadline = counts;
     }
-    report.combinedExcerpt = "Page 1: [" + std::string(labelA) + "] " + sanitizedA + "\nPage 2: [" +
-                             std::string(labelB) + "] " + sanitizedB;
+    // Appended piece by piece: the two texts are each copied once.
+    std::string& excerpt = report.combinedExcerpt;
+    excerpt.reserve(sanitizedA.size() + sanitizedB.size() + labelA.size() + labelB.size() + 32);
+    excerpt.append("Page 1: [").append(labelA).append("] ").append(sanitizedA);
+    excerpt.append("\nPage 2: [").append(labelB).append("] ").append(sanitizedB);
     return report;
 }
 
