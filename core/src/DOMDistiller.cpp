@@ -11,6 +11,7 @@
 #include <charconv>
 #include <unicode/uregex.h>
 #include <unicode/utf8.h>
+#include <unordered_set>
 
 namespace DOMDistiller {
 
@@ -57,6 +58,9 @@ std::int64_t wordCountOf(std::string_view text) {
 // limit yields none, as a pattern that cannot be used does.
 std::vector<double> dollarAmountsIn(const icu::UnicodeString& text) {
     std::vector<double> amounts;
+    // A long statement or invoice holds thousands of distinct amounts: looking each one up in
+    // the list made such a page quadratic, so the values seen are kept in a hash set as well.
+    std::unordered_set<double> seen;
     bool finished =
         BMOutputValidator::dollarPattern().forEachMatch(text, [&](const IcuRegex::Match& match) {
             std::string digits;
@@ -70,7 +74,7 @@ std::vector<double> dollarAmountsIn(const icu::UnicodeString& text) {
             auto [end, error] =
                 std::from_chars(digits.data(), digits.data() + digits.size(), value);
             if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
-                std::find(amounts.begin(), amounts.end(), value) == amounts.end()) {
+                seen.insert(value).second) {
                 amounts.push_back(value);
             }
             return true;
@@ -98,6 +102,11 @@ std::vector<std::string> deadlinesIn(const icu::UnicodeString& text) {
             continue;
         }
         for (std::string& item : found) {
+            // Only the first six distinct entries are kept, so the list never needs to grow
+            // past six; searching an ever longer list made a page of many dates quadratic.
+            if (deadlines.size() == 6) {
+                break;
+            }
             if (std::find(deadlines.begin(), deadlines.end(), item) == deadlines.end()) {
                 deadlines.push_back(std::move(item));
             }
