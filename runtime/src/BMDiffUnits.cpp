@@ -1,0 +1,292 @@
+#include "runtime/BMDiffUnits.h"
+
+#include "runtime/TextUnits.h"
+
+#include <array>
+#include <bit>
+#include <optional>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+// Line breaks in Unicode's sense: LF, VT, FF, CR, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR.
+// Returns the length in bytes of the line break at `at`, or 0.
+std::size_t lineBreakLength(std::string_view text, std::size_t at) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c >= '\n' && c <= '\r') {
+        return 1;
+    }
+    if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x85) {
+        return 2;
+    }
+    if (c == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[at + 2]) == 0xA8 ||
+         static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
+        return 3;
+    }
+    return 0;
+}
+
+// Reads every byte without stopping early, which the compiler turns into a few wide operations.
+bool isAscii(std::string_view text) {
+    unsigned char any = 0;
+    for (char c : text) {
+        any |= static_cast<unsigned char>(c);
+    }
+    return any < 0x80;
+}
+
+bool isTrimmedAscii(unsigned char c) {
+    static const std::array<bool, 128> table = [] {
+        std::array<bool, 128> made{};
+        for (char32_t c = 0; c < 128; ++c) {
+            made[c] = TextUnits::isWhitespaceOrNewline(c);
+        }
+        return made;
+    }();
+    return table[c];
+}
+
+// The unit a piece of text makes: the piece trimmed, when it is longer than 11 characters.
+std::optional<std::string_view> unitOf(std::string_view piece) {
+    std::string_view trimmed = BMDiffUnits::trimmedView(piece);
+    // A piece of 11 bytes or fewer cannot hold more than 11 characters; in ASCII bytes are
+    // characters.
+    if (trimmed.size() <= 11 || (!isAscii(trimmed) && TextUnits::characterCount(trimmed) <= 11)) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+// Bytes at which a piece may end: the one-byte line breaks, the period of ". ", and the lead
+// bytes of NEL (C2 85) and of LINE and PARAGRAPH SEPARATOR (E2 80 A8/A9).
+const std::array<bool, 256> kPieceEndCandidates = [] {
+    std::array<bool, 256> made{};
+    for (unsigned char c = '\n'; c <= '\r'; ++c) {
+        made[c] = true;
+    }
+    made['.'] = made[0xC2] = made[0xE2] = true;
+    return made;
+}();
+
+bool isKeyCharacter(UChar32 c) {
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+// What a byte of an ASCII unit stands for in its key: the lowercase letter or digit, a blank
+// for a separator, 0xFF for a byte outside ASCII.
+const std::array<unsigned char, 256> kAsciiKeyBytes = [] {
+    std::array<unsigned char, 256> made{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            made[c] = static_cast<unsigned char>(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            made[c] = static_cast<unsigned char>(c - 'A' + 'a');
+        } else {
+            made[c] = c >= 0x80 ? 0xFF : ' ';
+        }
+    }
+    return made;
+}();
+
+// Appends the key of an all-ASCII unit, the common case, to `out` without a round trip through
+// ICU: in ASCII the letters, marks and numbers are exactly A-Z, a-z and 0-9. Returns false, and
+// leaves `out` as it was, for a unit with a byte outside ASCII.
+bool appendAsciiKey(std::string_view unit, std::string& out) {
+    if (!isAscii(unit)) {
+        return false;
+    }
+    auto keyByte = [&](std::size_t at) {
+        return kAsciiKeyBytes[static_cast<unsigned char>(unit[at])];
+    };
+    std::size_t at = 0;
+    while (at < unit.size() && keyByte(at) == ' ') {
+        ++at;
+    }
+    if (at == unit.size()) {
+        return true;
+    }
+    // Past the leading separators, a byte is kept when it or the byte after it is a letter or
+    // digit: a run of separators leaves one blank when a word follows it, none at the end. The
+    // byte is always written and the end moved on only when it is kept, so the loop does not
+    // branch on letters and separators, which alternate every few bytes.
+    const std::size_t start = out.size();
+    out.resize(start + unit.size() - at);
+    char* write = out.data() + start;
+    for (; at + 1 < unit.size(); ++at) {
+        unsigned char here = keyByte(at);
+        *write = static_cast<char>(here);
+        write += (here != ' ') | (keyByte(at + 1) != ' ');
+    }
+    unsigned char last = keyByte(at);
+    *write = static_cast<char>(last);
+    write += last != ' ';
+    out.resize(static_cast<std::size_t>(write - out.data()));
+    return true;
+}
+
+// The key of any unit: lowercased in full, cut at every character that is not a letter, mark
+// or number.
+void appendUnicodeKey(std::string_view unit, std::string& out) {
+    std::string lower = TextUnits::lowercased(unit);
+    const std::size_t keyStart = out.size();
+    bool pendingBlank = false;
+    std::size_t at = 0;
+    while (at < lower.size()) {
+        std::size_t start = at;
+        UChar32 c = 0;
+        U8_NEXT_OR_FFFD(lower.data(), at, lower.size(), c);
+        if (!isKeyCharacter(c)) {
+            pendingBlank = out.size() != keyStart;
+            continue;
+        }
+        if (pendingBlank) {
+            out += ' ';
+            pendingBlank = false;
+        }
+        out.append(lower, start, at - start);
+    }
+}
+
+} // namespace
+
+namespace BMDiffUnits {
+
+std::string_view trimmedView(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[begin]);
+        if (c < 0x80) {
+            if (!isTrimmedAscii(c)) {
+                break;
+            }
+            ++begin;
+            continue;
+        }
+        std::size_t next = begin;
+        UChar32 code = 0;
+        U8_NEXT_OR_FFFD(text.data(), next, text.size(), code);
+        if (!TextUnits::isWhitespaceOrNewline(static_cast<char32_t>(code))) {
+            break;
+        }
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        unsigned char c = static_cast<unsigned char>(text[end - 1]);
+        if (c < 0x80) {
+            if (!isTrimmedAscii(c)) {
+                break;
+            }
+            --end;
+            continue;
+        }
+        // Step back to the lead byte and read forward; bytes that do not form one character
+        // ending here are not white space.
+        std::size_t lead = end - 1;
+        for (int trail = 0;
+             trail < 3 && lead > begin && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80;
+             ++trail) {
+            --lead;
+        }
+        std::size_t next = lead;
+        UChar32 code = 0;
+        U8_NEXT_OR_FFFD(text.data(), next, text.size(), code);
+        if (next != end || !TextUnits::isWhitespaceOrNewline(static_cast<char32_t>(code))) {
+            break;
+        }
+        end = lead;
+    }
+    return text.substr(begin, end - begin);
+}
+
+void forEachUnit(std::string_view text, const std::function<void(std::string_view)>& visit) {
+    auto piece = [&](std::size_t start, std::size_t end) {
+        if (std::optional<std::string_view> unit = unitOf(text.substr(start, end - start))) {
+            visit(*unit);
+        }
+    };
+    std::size_t pieceStart = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (!kPieceEndCandidates[static_cast<unsigned char>(text[at])]) {
+            ++at;
+        } else if (std::size_t length = lineBreakLength(text, at)) {
+            piece(pieceStart, at);
+            at += length;
+            pieceStart = at;
+        } else if (text[at] == '.' && at + 1 < text.size() && text[at + 1] == ' ') {
+            piece(pieceStart, at);
+            at += 2;
+            pieceStart = at;
+        } else {
+            ++at;
+        }
+    }
+    piece(pieceStart, text.size());
+}
+
+void appendKey(std::string_view unit, std::string& out) {
+    if (!appendAsciiKey(unit, out)) {
+        appendUnicodeKey(unit, out);
+    }
+}
+
+KeyedUnits::KeyedUnits(std::string_view text) {
+    m_keyBuffer.reserve(text.size());
+    std::vector<std::size_t> keyEnds;
+    forEachUnit(text, [&](std::string_view unit) {
+        m_units.push_back(unit);
+        appendKey(unit, m_keyBuffer);
+        keyEnds.push_back(m_keyBuffer.size());
+    });
+    // Views are taken once the buffer has stopped growing.
+    std::string_view keys = m_keyBuffer;
+    m_keys.reserve(keyEnds.size());
+    m_hashes.reserve(keyEnds.size());
+    std::size_t keyStart = 0;
+    for (std::size_t keyEnd : keyEnds) {
+        m_keys.push_back(keys.substr(keyStart, keyEnd - keyStart));
+        m_hashes.push_back(std::hash<std::string_view>()(m_keys.back()));
+        keyStart = keyEnd;
+    }
+    m_slots.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * m_keys.size())), 0);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+        std::size_t slot = m_hashes[i] & mask;
+        while (m_slots[slot] != 0) {
+            std::size_t held = m_slots[slot] - 1;
+            if (m_hashes[held] == m_hashes[i] && m_keys[held] == m_keys[i]) {
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+        if (m_slots[slot] == 0) {
+            m_slots[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
+}
+
+bool KeyedUnits::hasKey(std::string_view key, std::size_t hash) const {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = hash & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        std::size_t held = m_slots[slot] - 1;
+        if (m_hashes[held] == hash && m_keys[held] == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> KeyedUnits::unitsNotIn(const KeyedUnits& other, std::size_t limit) const {
+    std::vector<std::string> listed;
+    for (std::size_t i = 0; i < m_units.size() && listed.size() < limit; ++i) {
+        if (!other.hasKey(m_keys[i], m_hashes[i])) {
+            listed.emplace_back(m_units[i]);
+        }
+    }
+    return listed;
+}
+
+} // namespace BMDiffUnits
