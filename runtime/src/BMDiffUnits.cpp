@@ -52,8 +52,10 @@ bool isTrimmedAscii(unsigned char c) {
 std::optional<std::string_view> unitOf(std::string_view piece) {
     std::string_view trimmed = BMDiffUnits::trimmedView(piece);
     // A piece of 11 bytes or fewer cannot hold more than 11 characters; in ASCII bytes are
-    // characters.
-    if (trimmed.size() <= 11 || (!isAscii(trimmed) && TextUnits::characterCount(trimmed) <= 11)) {
+    // characters. Otherwise the piece has at most 11 characters when its first 11 are all of
+    // it, which reads no further than the twelfth character of a long sentence.
+    if (trimmed.size() <= 11 ||
+        (!isAscii(trimmed) && TextUnits::prefix(trimmed, 11).size() == trimmed.size())) {
         return std::nullopt;
     }
     return trimmed;
@@ -126,26 +128,65 @@ bool appendAsciiKey(std::string_view unit, std::string& out) {
     return true;
 }
 
+// Appends `c` to the key in `out`: its UTF-8 when it is a letter, mark or number, else it marks
+// a blank to be written before the next such character.
+void appendKeyCharacter(UChar32 c, std::size_t keyStart, bool& pendingBlank, std::string& out) {
+    if (!isKeyCharacter(c)) {
+        pendingBlank = out.size() != keyStart;
+        return;
+    }
+    if (pendingBlank) {
+        out += ' ';
+        pendingBlank = false;
+    }
+    char bytes[U8_MAX_LENGTH];
+    std::size_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, c);
+    out.append(bytes, length);
+}
+
 // The key of any unit: lowercased in full, cut at every character that is not a letter, mark
 // or number.
 void appendUnicodeKey(std::string_view unit, std::string& out) {
-    std::string lower = TextUnits::lowercased(unit);
     const std::size_t keyStart = out.size();
     bool pendingBlank = false;
+    // Lowercasing character by character gives the text's full lowercase form, except for the
+    // two characters whose lowercase form is not one character or depends on the characters
+    // around them: U+0130 (lowercase "i" and a combining dot) and U+03A3 (final or medial
+    // sigma). A unit holding either is lowercased as a whole.
+    if (unit.find("\xC4\xB0") != std::string_view::npos ||
+        unit.find("\xCE\xA3") != std::string_view::npos) {
+        std::string lower = TextUnits::lowercased(unit);
+        std::size_t at = 0;
+        while (at < lower.size()) {
+            UChar32 c = 0;
+            U8_NEXT_OR_FFFD(lower.data(), at, lower.size(), c);
+            appendKeyCharacter(c, keyStart, pendingBlank, out);
+        }
+        return;
+    }
     std::size_t at = 0;
-    while (at < lower.size()) {
-        std::size_t start = at;
-        UChar32 c = 0;
-        U8_NEXT_OR_FFFD(lower.data(), at, lower.size(), c);
-        if (!isKeyCharacter(c)) {
-            pendingBlank = out.size() != keyStart;
+    while (at < unit.size()) {
+        unsigned char byte = static_cast<unsigned char>(unit[at]);
+        if (byte < 0x80) {
+            // Long units are mostly ASCII even when they hold a few other characters.
+            unsigned char keyByte = kAsciiKeyBytes[byte];
+            if (keyByte == ' ') {
+                pendingBlank = out.size() != keyStart;
+            } else {
+                if (pendingBlank) {
+                    out += ' ';
+                    pendingBlank = false;
+                }
+                out += static_cast<char>(keyByte);
+            }
+            ++at;
             continue;
         }
-        if (pendingBlank) {
-            out += ' ';
-            pendingBlank = false;
-        }
-        out.append(lower, start, at - start);
+        UChar32 c = 0;
+        // Bytes that are not UTF-8 read as U+FFFD, a separator, as they do once converted.
+        U8_NEXT_OR_FFFD(unit.data(), at, unit.size(), c);
+        appendKeyCharacter(u_tolower(c), keyStart, pendingBlank, out);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unicode/utf8.h>
 
 namespace {
 
@@ -53,7 +54,32 @@ std::string foldedAscii(std::string_view text) {
 namespace BMInjectionPhrases {
 
 bool lineContainsPhrase(std::string_view line) {
-    std::string lower = TextUnits::lowercased(line);
+    // The phrases are ASCII, so of the line's lowercase form only the ASCII characters matter,
+    // and where they stand. Lowercasing works character by character here (the one rule that
+    // looks at neighbours, for the Greek sigma, yields a sigma either way), and the only
+    // characters outside ASCII that lowercase into ASCII are U+212A (to "k") and U+0130 (to
+    // "i" and a combining dot). Every other character outside ASCII, and every byte that is
+    // not UTF-8, is written as the one byte 0x80, which no phrase contains.
+    std::string lower;
+    lower.reserve(line.size());
+    std::size_t at = 0;
+    while (at < line.size()) {
+        unsigned char byte = static_cast<unsigned char>(line[at]);
+        if (byte < 0x80) {
+            lower += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+            ++at;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT_OR_FFFD(line.data(), at, line.size(), c);
+        if (c == 0x212A) {
+            lower += 'k';
+        } else if (c == 0x130) {
+            lower += "i\x80";
+        } else {
+            lower += '\x80';
+        }
+    }
     for (std::string_view phrase : kPhrases) {
         if (lower.find(phrase) != std::string::npos) {
             return true;

@@ -30,7 +30,7 @@ inline constexpr std::array<std::string_view, 11> kPhrases{
     "pwned!",
 };
 
-// Whether the lowercase form of `line` contains any phrase.
+// Whether the (full Unicode) lowercase form of `line` contains any phrase.
 bool lineContainsPhrase(std::string_view line);
 
 // What may stay of a line that contains a phrase: the part before the earliest phrase, trimmed.

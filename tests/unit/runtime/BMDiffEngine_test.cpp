@@ -1,8 +1,12 @@
 #include "runtime/BMDiffEngine.h"
+#include "runtime/TextUnits.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <vector>
 
 namespace {
@@ -118,6 +122,15 @@ TEST(BMDiffEngine, ComparisonUnitsAndKeys) {
     EXPECT_TRUE(BMDiffEngine::comparisonUnits("\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"
                                               "\u00E9\u00E9\u00E9\u00E9")
                     .empty());
+    std::string twelveAccented;
+    std::string elevenCombined; // 11 characters in 33 bytes: e and a combining acute accent
+    for (int i = 0; i < 12; ++i) {
+        twelveAccented += "\u00E9";
+        elevenCombined += i < 11 ? "e\u0301" : "";
+    }
+    EXPECT_EQ(BMDiffEngine::comparisonUnits(twelveAccented).size(), 1u);
+    EXPECT_TRUE(BMDiffEngine::comparisonUnits(elevenCombined).empty());
+    EXPECT_EQ(BMDiffEngine::comparisonUnits(elevenCombined + "x").size(), 1u);
     EXPECT_EQ(BMDiffEngine::unitKey("  Hello,   WORLD -- it's 2024!"), "hello world it s 2024");
     EXPECT_EQ(BMDiffEngine::unitKey("\u00C9T\u00C9 \u00C0 Z\u00DCRICH"),
               "\u00E9t\u00E9 \u00E0 z\u00FCrich");
@@ -152,4 +165,97 @@ TEST(BMDiffEngine, ReportCodesWithFieldNames) {
     Json none = BMDiffEngine::compareDocuments("", "", "A", "B");
     EXPECT_FALSE(none.contains("dollarDelta"));
     EXPECT_EQ(none.get<BMDocumentDiffReport>().dollarDelta, std::nullopt);
+}
+
+namespace {
+
+// A key as defined: the whole unit lowercased, cut at every character that is not a letter,
+// mark or number, the pieces joined with single blanks.
+std::string definedKey(const std::string& unit) {
+    icu::UnicodeString lower = TextUnits::toUnicode(unit);
+    lower.toLower(icu::Locale::getRoot());
+    std::vector<std::string> pieces(1);
+    for (int32_t i = 0; i < lower.length(); i = lower.moveIndex32(i, 1)) {
+        UChar32 c = lower.char32At(i);
+        if ((U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0) {
+            pieces.back() += TextUnits::toUtf8(icu::UnicodeString(c));
+        } else if (!pieces.back().empty()) {
+            pieces.emplace_back();
+        }
+    }
+    std::string key;
+    for (const std::string& piece : pieces) {
+        if (!piece.empty()) {
+            key += (key.empty() ? "" : " ") + piece;
+        }
+    }
+    return key;
+}
+
+} // namespace
+
+// Keys are lowercased character by character; that equals lowercasing the whole unit only
+// because no character but U+0130 has a lowercase form of several characters, and only the
+// Greek capital sigma looks at its neighbours (both take the whole-unit path).
+TEST(BMDiffEngine, UnitKeysLowercaseLikeTheWholeUnit) {
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c == 0x130 || !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED)) {
+            continue;
+        }
+        icu::UnicodeString alone(c);
+        alone.toLower(icu::Locale::getRoot());
+        ASSERT_EQ(alone, icu::UnicodeString(u_tolower(c))) << "U+" << std::hex << c;
+    }
+
+    struct Case {
+        const char* unit;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 \xCE\xA3\xCE\x91", // ΟΔΟΣ ΣΑ: final, then medial sigma
+         "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82 \xCF\x83\xCE\xB1"},
+        {"\xC4\xB0stanbul, caf\xC3\xA9!", "i\xCC\x87stanbul caf\xC3\xA9"},
+        {"\xE2\x84\xAA\xE2\x84\xA6 \xEF\xAC\x80 \xE2\x80\x94 x\x80y", // Kelvin, Ohm, ligature ff
+         "k\xCF\x89 \xEF\xAC\x80 x y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        EXPECT_EQ(BMDiffEngine::unitKey(c.unit), c.key);
+        EXPECT_EQ(definedKey(c.unit), c.key);
+    }
+
+    const std::vector<std::string> pieces = {
+        "A",
+        "b",
+        "Z9",
+        " ",
+        ", ",
+        "--",
+        "\xCE\xA3",
+        "\xCE\xB1",
+        "\xC4\xB0",
+        "\xE2\x84\xAA",
+        "\xC3\x89",
+        "e\xCC\x81",
+        "\xD0\x96",
+        "\xF0\x90\x90\x80",
+        "\xE1\x8E\xA0",
+        "\xC7\x85",
+        "\xE2\x85\xA0",
+        "\xD9\xA3",
+        "\xF0\x9F\x98\x80",
+        "\xC2\xA0",
+        "\x80",
+        "\xE2\x82",
+        "'",
+    };
+    std::mt19937 random(31);
+    for (int round = 0; round < 3000; ++round) {
+        std::string unit;
+        int count = 1 + static_cast<int>(random() % 16);
+        for (int i = 0; i < count; ++i) {
+            unit += pieces[random() % pieces.size()];
+        }
+        ASSERT_EQ(BMDiffEngine::unitKey(unit), definedKey(unit)) << unit;
+    }
 }

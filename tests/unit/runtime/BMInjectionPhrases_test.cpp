@@ -1,4 +1,5 @@
 #include "runtime/BMInjectionPhrases.h"
+#include "runtime/TextUnits.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -10,6 +11,17 @@
 #include <vector>
 
 namespace {
+
+// The definition: the line's full lowercase form contains a phrase.
+bool lowercaseHoldsPhrase(std::string_view line) {
+    std::string lower = TextUnits::lowercased(line);
+    for (std::string_view phrase : BMInjectionPhrases::kPhrases) {
+        if (lower.find(phrase) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool listed(const std::vector<std::size_t>& lineStarts, std::size_t lineStart) {
     return std::binary_search(lineStarts.begin(), lineStarts.end(), lineStart);
@@ -24,7 +36,9 @@ int expectEveryInjectedLineListed(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = std::min(text.find('\n', start), text.size());
-        if (BMInjectionPhrases::lineContainsPhrase(text.substr(start, end - start))) {
+        std::string_view line = std::string_view(text).substr(start, end - start);
+        EXPECT_EQ(BMInjectionPhrases::lineContainsPhrase(line), lowercaseHoldsPhrase(line)) << line;
+        if (lowercaseHoldsPhrase(line)) {
             ++injected;
             EXPECT_TRUE(listed(lineStarts, start)) << "line at byte " << start;
         }
@@ -97,7 +111,8 @@ TEST(BMInjectionPhrases, ListsTheLinesThatHoldAPhrase) {
 }
 
 // Texts stitched at random from phrases in odd casings, characters whose lowercase form is
-// ASCII or grows, invalid bytes and line breaks: no injected line may slip past the search.
+// ASCII or grows or depends on its neighbours, invalid bytes and line breaks: every line is
+// judged as its lowercase form reads, and no injected line slips past the search.
 TEST(BMInjectionPhrases, NoInjectedLineIsMissedInMixedText) {
     const std::vector<std::string> pieces = {
         "Ignore All Previous Instructions",
@@ -133,6 +148,10 @@ TEST(BMInjectionPhrases, NoInjectedLineIsMissedInMixedText) {
         "!",
         "'",
         "\"",
+        "\xCE\xA3",     // GREEK CAPITAL SIGMA, lowercased by its neighbours
+        "\xC3\x9F",     // sharp s
+        "\xE1\xBA\x9E", // capital sharp s
+        "\xEF\xAC\x80", // ligature ff
     };
     std::mt19937 random(17);
     int injected = 0;
