@@ -3,16 +3,21 @@
 //   bench_compare [--benchmark_...] [PAIR_DIR]
 //
 // PAIR_DIR holds v1.txt and v2.txt from the anchors' gen_diff_pair.py (one sentence a line);
-// when it is given they are compared too. The anchor for them is `diff v1.txt v2.txt`.
+// when it is given they are compared too, and the anchor, `diff v1.txt v2.txt` run as a whole
+// process as a user would run it, is timed in the same run (BM_GnuDiffPagePair, wall time).
+// The comparison is meant to take at most five times as long as the anchor.
 
 #include "runtime/BMDiffEngine.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -87,6 +92,34 @@ void BM_ComparePagePair(benchmark::State& state) {
     runCompare(state, a, b);
 }
 
+// Runs `diff v1.txt v2.txt` with its output discarded and waits for it; false when it cannot be
+// started or ends in trouble (status 2; status 1 only says that the files differ).
+bool runGnuDiff(const std::string& a, const std::string& b) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = "diff";
+    char* argv[] = {program.data(), const_cast<char*>(a.c_str()), const_cast<char*>(b.c_str()),
+                    nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, "diff", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) < 2;
+}
+
+void BM_GnuDiffPagePair(benchmark::State& state) {
+    const std::string a = (std::filesystem::path(g_pairDir) / "v1.txt").string();
+    const std::string b = (std::filesystem::path(g_pairDir) / "v2.txt").string();
+    for (auto _ : state) {
+        if (!runGnuDiff(a, b)) {
+            state.SkipWithError("diff could not be run");
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +132,9 @@ int main(int argc, char** argv) {
     if (!g_pairDir.empty()) {
         benchmark::RegisterBenchmark("BM_ComparePagePair", BM_ComparePagePair)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_GnuDiffPagePair", BM_GnuDiffPagePair)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
