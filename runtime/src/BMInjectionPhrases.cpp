@@ -89,6 +89,17 @@ bool lineContainsPhrase(std::string_view line) {
 }
 
 std::string keptPartOfLine(std::string_view line) {
+    // In an ASCII line a caseless match is a match in the lowercased line, and positions are
+    // the same in bytes and in UTF-16: the earliest phrase is found without ICU.
+    if (std::all_of(line.begin(), line.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string lower = TextUnits::lowercased(line);
+        std::size_t cut = std::string::npos;
+        for (std::string_view phrase : kPhrases) {
+            cut = std::min(cut, lower.find(phrase));
+        }
+        return cut == std::string::npos ? std::string() : TextUnits::trim(line.substr(0, cut));
+    }
     icu::UnicodeString text = TextUnits::toUnicode(line);
     std::optional<int32_t> cut;
     phrasePattern().forEachMatch(text, [&](const IcuRegex::Match& match) {
