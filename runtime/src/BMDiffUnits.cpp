@@ -2,8 +2,10 @@
 
 #include "runtime/TextUnits.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -71,6 +73,20 @@ const std::array<bool, 256> kPieceEndCandidates = [] {
     made['.'] = made[0xC2] = made[0xE2] = true;
     return made;
 }();
+
+// Whether any of the 8 bytes at `bytes` may end a piece: a byte from 0x08 to 0x0F (which takes
+// in the one-byte line breaks), a period, or the lead byte C2 or E2. Sentences run for dozens
+// of bytes between such bytes, so most of a text is passed over 8 bytes at a time.
+bool mayHoldPieceEnd(const char* bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    // True exactly when one of the bytes of `v` is zero.
+    auto hasZeroByte = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    return hasZeroByte(word ^ (ones * '.')) || hasZeroByte(word ^ (ones * 0xC2)) ||
+           hasZeroByte(word ^ (ones * 0xE2)) || hasZeroByte((word & (ones * 0xF8)) ^ (ones * 0x08));
+}
 
 bool isKeyCharacter(UChar32 c) {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
@@ -251,18 +267,25 @@ void forEachUnit(std::string_view text, const std::function<void(std::string_vie
     std::size_t pieceStart = 0;
     std::size_t at = 0;
     while (at < text.size()) {
-        if (!kPieceEndCandidates[static_cast<unsigned char>(text[at])]) {
-            ++at;
-        } else if (std::size_t length = lineBreakLength(text, at)) {
-            piece(pieceStart, at);
-            at += length;
-            pieceStart = at;
-        } else if (text[at] == '.' && at + 1 < text.size() && text[at + 1] == ' ') {
-            piece(pieceStart, at);
-            at += 2;
-            pieceStart = at;
-        } else {
-            ++at;
+        if (at + 8 <= text.size() && !mayHoldPieceEnd(text.data() + at)) {
+            at += 8;
+            continue;
+        }
+        // These 8 bytes byte by byte (a break found may carry `at` a little past them).
+        for (const std::size_t stop = std::min(at + 8, text.size()); at < stop;) {
+            if (!kPieceEndCandidates[static_cast<unsigned char>(text[at])]) {
+                ++at;
+            } else if (std::size_t length = lineBreakLength(text, at)) {
+                piece(pieceStart, at);
+                at += length;
+                pieceStart = at;
+            } else if (text[at] == '.' && at + 1 < text.size() && text[at + 1] == ' ') {
+                piece(pieceStart, at);
+                at += 2;
+                pieceStart = at;
+            } else {
+                ++at;
+            }
         }
     }
     piece(pieceStart, text.size());
