@@ -7,8 +7,8 @@
 namespace {
 
 void printUsage(std::ostream& out) {
-    out << "usage: brindlemar [COMMAND ARGS…]\n"
-           "With no command the browser window opens. Commands:\n";
+    out << "usage: brindlemar COMMAND [ARGS…]\n"
+           "Commands:\n";
     for (const CliCommand* command : CliRegistry::all()) {
         out << "  brindlemar " << command->usage << '\n';
     }
