@@ -10,6 +10,7 @@
 // compares with the anchor's on the same file.
 
 #include "core/DOMDistiller.h"
+#include "runtime/IcuRegex.h"
 
 #include <algorithm>
 #include <chrono>
@@ -241,6 +242,8 @@ int main(int argc, char** argv) {
                 byTime->msPerMB());
     std::printf("longest_single_run: %s %.2f ms\n", longestRun->name.c_str(), longestRun->maxMs);
     std::printf("peak_rss_MB: %.1f\n", usage.ru_maxrss / 1024.0);
+    std::printf("regex_time_limit_hits: %llu\n",
+                static_cast<unsigned long long>(IcuRegex::timeLimitHits()));
     if (!comparePath.empty()) {
         compare(results, readAnchorTsv(comparePath));
     }

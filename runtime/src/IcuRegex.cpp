@@ -2,6 +2,27 @@
 
 #include "runtime/TextUnits.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<std::uint64_t> gTimeLimitHits{0};
+
+// Counts a stop at the time limit; returns the status unchanged so callers can test it inline.
+UErrorCode noteStatus(UErrorCode status) {
+    if (status == U_REGEX_TIME_OUT) {
+        gTimeLimitHits.fetch_add(1, std::memory_order_relaxed);
+    }
+    return status;
+}
+
+} // namespace
+
+std::uint64_t IcuRegex::timeLimitHits() {
+    return gTimeLimitHits.load(std::memory_order_relaxed);
+}
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,14 +82,14 @@ bool IcuRegex::forEachMatch(const icu::UnicodeString& input,
     }
     UErrorCode status = U_ZERO_ERROR;
     while (m->find(status)) {
-        if (U_FAILURE(status)) {
+        if (U_FAILURE(noteStatus(status))) {
             return false;
         }
         if (!visit(Match{*m})) {
             return true;
         }
     }
-    return U_SUCCESS(status);
+    return U_SUCCESS(noteStatus(status));
 }
 
 std::optional<bool> IcuRegex::find(const icu::UnicodeString& input) const {
@@ -78,7 +99,7 @@ std::optional<bool> IcuRegex::find(const icu::UnicodeString& input) const {
     }
     UErrorCode status = U_ZERO_ERROR;
     bool found = m->find(status);
-    if (U_FAILURE(status)) {
+    if (U_FAILURE(noteStatus(status))) {
         return std::nullopt;
     }
     return found;
@@ -95,11 +116,24 @@ IcuRegex::replaceAll(const icu::UnicodeString& input, const icu::UnicodeString& 
     if (!m) {
         return std::nullopt;
     }
+    // RegexMatcher::replaceAll searches with the status-less find(), which reports a stop at the
+    // time limit as "no further match" and hands back a half-replaced text as a success. The
+    // loop is written out so that such a stop is seen.
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = m->replaceAll(replacement, status);
-    if (U_FAILURE(status)) {
+    icu::UnicodeString result;
+    while (m->find(status)) {
+        if (U_FAILURE(status)) {
+            break;
+        }
+        m->appendReplacement(result, replacement, status);
+        if (U_FAILURE(status)) {
+            break;
+        }
+    }
+    if (U_FAILURE(noteStatus(status))) {
         return std::nullopt;
     }
+    m->appendTail(result);
     return result;
 }
 

@@ -54,6 +54,10 @@ public:
     std::optional<std::string> replaceAll(std::string_view utf8,
                                           std::string_view replacement) const;
 
+    // How many times, in this process, an operation above stopped at the time limit. Benchmarks
+    // print it, so a stage that was cut short on some page does not go unnoticed.
+    static std::uint64_t timeLimitHits();
+
 private:
     std::unique_ptr<icu::RegexPattern> m_pattern;
     int32_t m_timeLimit;
