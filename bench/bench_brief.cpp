@@ -1,6 +1,7 @@
 // The deterministic page brief of a 1 MB page and multi-tab answering across 20 tabs of 200
 // blocks each: the work done on every page load and every question when no model answers.
 
+#include "BenchRandom.h"
 #include "core/DOMDistiller.h"
 #include "core/SecureBrowserIntelligence.h"
 #include "runtime/Uuid.h"
@@ -11,18 +12,6 @@
 #include <vector>
 
 namespace {
-
-class Lcg {
-public:
-    explicit Lcg(std::uint64_t seed) : m_state(seed) {}
-    std::uint32_t next(std::uint32_t bound) {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>((m_state >> 33) % bound);
-    }
-
-private:
-    std::uint64_t m_state;
-};
 
 constexpr const char* kWords[] = {
     "agreement", "party",   "shall",    "invoice",  "payment",  "term",     "notice", "clause",

@@ -1,6 +1,7 @@
 // Source-path distillation of the built-in sample pages and of a generated contract-like page
 // of realistic markup (navigation, sections, tables, hidden elements, scripts, comments).
 
+#include "BenchRandom.h"
 #include "core/BuiltInProofPages.h"
 #include "core/DOMDistiller.h"
 
@@ -9,19 +10,6 @@
 #include <string>
 
 namespace {
-
-// A small deterministic generator, so every run and every machine distils the same page.
-class Lcg {
-public:
-    explicit Lcg(std::uint64_t seed) : m_state(seed) {}
-    std::uint32_t next(std::uint32_t bound) {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>((m_state >> 33) % bound);
-    }
-
-private:
-    std::uint64_t m_state;
-};
 
 constexpr const char* kWords[] = {
     "agreement",   "party",     "shall",    "invoice", "payment",  "term",         "notice",
